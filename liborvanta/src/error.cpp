@@ -1,0 +1,32 @@
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "internal.h"
+
+namespace orvanta {
+
+void set_error(char **err, const char *fmt, ...) {
+  if (err == nullptr) return;
+  va_list ap;
+  va_start(ap, fmt);
+  char *text = nullptr;
+  if (vasprintf(&text, fmt, ap) < 0) text = nullptr;
+  va_end(ap);
+  *err = text;
+}
+
+void set_errno_error(char **err) {
+  int saved = errno;
+  if (err != nullptr) {
+    char buf[256];
+    // GNU strerror_r may return a static text instead of filling buf.
+    const char *text = strerror_r(saved, buf, sizeof buf);
+    *err = strdup(text);
+  }
+  errno = saved;
+}
+
+}  // namespace orvanta

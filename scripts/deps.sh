@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs, with apt-get, whatever of the build and test tools is missing.
+set -eu
+pkgs="cmake make g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+      libespeak-ng-dev espeak-ng-data sox libsox-fmt-base iproute2 util-linux hyperfine"
+missing=""
+for p in $pkgs; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -ne 0 ]; then
+  echo "missing packages:$missing (run as root to install them)" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends $missing
