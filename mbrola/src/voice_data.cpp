@@ -501,3 +501,46 @@ constexpr ModMbrola mod_mbrola_defaults = {
 }  // namespace velmira
 
 // ---- intonation model ----
+// Built-in contours and model, read by the intonation planner.
+#include "inton.h"
+
+namespace velmira {
+
+namespace {
+
+// The built-in contours in list order; each links to the next.
+// name, count, positions (% of the vowel), values (fraction of the vowel's range)
+constexpr IntonContour inton_contours[6] = {
+    {&inton_contours[1], "rise",     2, {0, 100},              {0.0, 1.0}},
+    {&inton_contours[2], "fall",     2, {0, 100},              {1.0, 0.0}},
+    {&inton_contours[3], "frise",    5, {0, 17, 35, 68, 100},  {1.0, 0.24, 0.0, 0.03, 0.09}},
+    {&inton_contours[4], "fris2",    5, {0, 36, 73, 87, 100},  {1.0, 0.24, 0.0, 0.03, 0.0125}},
+    {&inton_contours[5], "drop",     5, {0, 24, 50, 75, 100},  {1.0, 0.78, 0.566, 0.19, 0.0}},
+    {nullptr,            "question", 3, {0, 50, 100},          {0.0, 2.0, 0.0}},
+};
+constexpr const IntonContour *c_rise = &inton_contours[0];
+constexpr const IntonContour *c_fall = &inton_contours[1];
+constexpr const IntonContour *c_frise = &inton_contours[2];
+constexpr const IntonContour *c_fris2 = &inton_contours[3];
+constexpr const IntonContour *c_drop = &inton_contours[4];
+constexpr const IntonContour *c_question = &inton_contours[5];
+
+}  // namespace
+
+// final, inner contour; final from/to, inner from/to, head from/to, body from/to,
+// body_max, body_dip, tail from/to (model steps)
+constexpr IntonModel builtin_inton_model = {
+    1.0, 1.0, c_rise, c_fall, &inton_contours[0],
+    {nullptr, nullptr, nullptr, c_question, nullptr, nullptr},
+    {
+        {c_fall,  c_fall,  30,  5, 30,  7, 20, 25, 34, 22,  3,  3, 12,  8},   // types 0, 6
+        {c_frise, c_fris2, 38, 10, 36, 10, 20, 25, 34, 20,  3,  3, 15, 25},   // type 1
+        {c_drop,  c_drop,  38,  1, 42, 25, 20, 25, 34, 22,  3,  3, 12,  8},   // type 3
+        {c_frise, c_fris2, 38, 10, 36, 10, 20, 25, 34, 20, 13, 13, 15, 65},   // type 2
+        {c_frise, c_fall,  38,  1, 42, 25, 20, 25, 34, 22,  3,  3, 12, 10},   // type 5
+        {c_fall,  c_fall,  30,  5, 30,  7, 20, 25, 22, 18,  3,  3, 13, 22},   // type 4
+    },
+    266, 130,
+};
+
+}  // namespace velmira

@@ -1,0 +1,187 @@
+// The intonation planner: head, body, nucleus and tail of one unit, computed in
+// 1/256 model steps with 32-bit products; only the last step uses doubles.
+#include "inton.h"
+
+#include "internal.h"
+
+#include <algorithm>
+
+namespace velmira {
+
+namespace {
+
+// Levels index the tables through their low six bits; anything above the
+// tables' last level reads the last entry, so a stray level cannot read past.
+int level_of(const VowelSlot &slot) { return slot.level & 0x3F; }
+int table_index(int level) { return std::min(level, 7); }
+
+int32_t to_hz(const IntonModel *model, int32_t steps) {
+  int32_t product = steps * model->level_unit;
+  return model->base_pitch + (product >> 15);
+}
+
+// Step 1: the nucleus candidate, moving an accent that sits too near the end.
+int place_accent(VowelSlot *slots, int count, int row) {
+  int best = -1, prev = -1, top = 0;
+  for (int i = 0; i < count; ++i) {
+    if (slots[i].level >= top) {
+      prev = best;
+      best = i;
+      top = slots[i].level;
+    }
+  }
+  if (count > 1 && best == count - 1) {
+    if (row == 2) {
+      if (count == 2) {
+        slots[0].level = 4;
+        slots[1].level = 0;
+        best = 0;
+      } else {
+        if (prev < count - 3) prev = count - 2;
+        slots[count - 1].level = 3;
+        slots[prev].level = 4;
+        best = prev;
+      }
+    }
+  } else if (count > 3 && best == count - 4) {
+    slots[best].level = 3;
+    best += 2;
+    slots[best].level = 4;
+  }
+  return best;
+}
+
+// Step 4: a ramp of rising or falling steps over slots [s, e) from row level a to b.
+void ramp(const IntonModel *model, VowelSlot *slots, int s, int e, int a, int b) {
+  int n = e - s;
+  int32_t step = (b - a) * 256;
+  if (n > 1) step /= n;
+  int32_t cur = a * 256;
+  for (int i = s; i < e; ++i) {
+    if (step > 0) {
+      inton_set_range(model, &slots[i], cur, -step);
+    } else {
+      int32_t depth = std::max<int32_t>(-step, level_fall_floor[table_index(level_of(slots[i]))]);
+      inton_set_range(model, &slots[i], cur + step, depth);
+    }
+    cur += step;
+  }
+}
+
+// Step 5: the downstep of accent bottoms over slots [head_end, nucleus).
+void body(const IntonModel *model, const IntonRow &row, VowelSlot *slots, int head_end, int nucleus) {
+  bool start = true;
+  int32_t sum = 0, dstep = 0;
+  int left = 0, w = 0;
+  for (int i = head_end; i < nucleus; ++i) {
+    int level = level_of(slots[i]);
+    if (start || level >= 4) {
+      if (start) {
+        start = false;
+        w = 0;
+        left = 0;
+        for (int k = i; k < nucleus; ++k)
+          if (level_of(slots[k]) >= 4) ++left;
+        left = std::min(left, static_cast<int>(row.body_max));
+        dstep = left >= 2 ? ((row.body_to - row.body_from) * 256) / (left - 1) : 0;
+        sum = row.body_from * 256;
+      } else if (left > 0) {
+        sum += dstep;
+      } else {
+        sum = row.body_to * 256 - (tail_pattern[w] * dstep) / 4;
+        w = w + 1 > 4 ? 0 : w + 1;
+      }
+      --left;
+    }
+    int32_t range = level_range[table_index(level)];
+    if (level >= 4) {
+      slots[i].level = 6;
+      inton_set_range(model, &slots[i], sum, range);
+    } else if (level <= 2 && i > 0 && level_of(slots[i - 1]) > 2) {
+      inton_set_range(model, &slots[i], sum - row.body_dip * 256, range);
+    } else {
+      inton_set_range(model, &slots[i], sum, range);
+    }
+  }
+}
+
+// Step 10: positions and pitches in Hz from each slot's contour and range.
+void pitch_points(const IntonModel *model, VowelSlot *slots, int count, int best) {
+  for (int i = 0; i < count; ++i) {
+    VowelSlot &slot = slots[i];
+    const IntonContour *c = slot.contour;
+    slot.npoints = std::min(c->count, 5);
+    double lo = slot.low * model->pitch_factor;
+    double width = (slot.high - slot.low) * (model->pitch_factor * model->range_factor);
+    if ((slot.flags & SLOT_EMPH) && i != best) {
+      width *= 2;
+      lo *= 1.05;
+    }
+    for (int j = 0; j < c->count; ++j) {
+      slot.positions[j] = c->positions[j];
+      slot.pitch[j] = c->values[j] * width + lo;
+    }
+  }
+}
+
+}  // namespace
+
+void inton_set_range(const IntonModel *model, VowelSlot *slot, int from, int width) {
+  if (from < 0) from = 0;
+  int32_t first = to_hz(model, from);
+  if (width < 0) {
+    slot->contour = model->rise;
+    width = -width;
+  } else {
+    slot->contour = model->fall;
+  }
+  int32_t second = first + ((static_cast<int32_t>(width) * model->level_unit) >> 15);
+  first = std::min(first, 511);
+  second = std::min(second, 511);
+  slot->low = std::min(first, second);
+  slot->high = std::max(first, second);
+}
+
+void inton_plan_unit(const IntonModel *model, VowelSlot *slots, int count, int type) {
+  if (count < 1) return;
+  int row_index = type_contour_map[type >= 0 && type < 7 ? type : 0];
+  const IntonRow &row = model->rows[row_index];
+
+  int best = place_accent(slots, count, row_index);
+
+  int head_end = count;
+  int nucleus = -1;
+  for (int i = 0; i < count; ++i) {
+    if (level_of(slots[i]) >= 4) {
+      if (head_end == count) head_end = i;
+      nucleus = i;
+    }
+  }
+
+  if (head_end > 0) ramp(model, slots, 0, head_end, row.head_from, row.head_to);
+
+  // Without a nucleus the unit is a head alone and keeps the ramp's ranges.
+  const IntonContour *contour = row.inner_contour;
+  if (nucleus >= 0) {
+    slots[nucleus].level = 8;
+    body(model, row, slots, head_end, nucleus);
+    int tail = count - nucleus - 1;
+    if (tail == 0) {
+      contour = row.final_contour;
+      inton_set_range(model, &slots[nucleus], row.final_to * 256, (row.final_from - row.final_to) * 256);
+    } else {
+      inton_set_range(model, &slots[nucleus], row.inner_to * 256, (row.inner_from - row.inner_to) * 256);
+      ramp(model, slots, nucleus + 1, count, row.tail_from, row.tail_to);
+    }
+  }
+
+  if (count == 1 && model->single[row_index]) {
+    contour = model->single[row_index];
+    best = 0;
+  }
+  if (best >= 0 && best < count) slots[best].contour = contour;
+
+  pitch_points(model, slots, count, best);
+}
+
+}  // namespace velmira
