@@ -1,0 +1,79 @@
+// Duration rules: the matching shared by the phrase generator and the
+// extra-phone call, and the extra-phone call itself.
+#include <cstring>
+
+#include "internal.h"
+
+namespace velmira {
+
+std::span<const DurationRule> phone_rules(const MbrolaPhone *phone) {
+  return {duration_rules + phone->first_rule, static_cast<std::size_t>(phone->rule_count)};
+}
+
+bool left_context_matches(const char *context, const MbrolaPhone *prev) {
+  if (!context)
+    return true;
+  if (std::strcmp(context, "^") == 0)
+    return prev == nullptr;
+  if (!prev)
+    return false;
+  if (std::strcmp(context, "@") == 0)
+    return prev->is_vowel != 0;
+  return std::strcmp(context, prev->symbol) == 0;
+}
+
+bool right_context_matches(const char *context, const MbrolaPhone *next) {
+  if (!context || std::strcmp(context, "*") == 0)
+    return true;
+  if (std::strcmp(context, "$") == 0)
+    return next == nullptr;
+  if (!next)
+    return false;
+  if (std::strcmp(context, "@") == 0)
+    return next->is_vowel != 0;
+  return std::strcmp(context, next->symbol) == 0;
+}
+
+int32_t apply_rule_length(const DurationRule &rule, int32_t duration) {
+  if (rule.length == 0)
+    return duration;
+  auto length = static_cast<int32_t>(rule.length);
+  if (rule.flags & RULE_ADDLEN)
+    return duration + length;
+  if (rule.flags & RULE_SUBLEN)
+    return duration - length;
+  return length;
+}
+
+RuleMatch match_rules(const MbrolaPhone *phone, const MbrolaPhone *prev, const MbrolaPhone *next) {
+  for (const DurationRule &rule : phone_rules(phone))
+    if (left_context_matches(rule.left, prev) && right_context_matches(rule.right, next))
+      return {apply_rule_length(rule, phone->duration), rule.flags};
+  return {phone->duration, 0};
+}
+
+int32_t emit_extra_phone(const ModMbrola *mod, const char *symbol, const MbrolaPhone *right,
+                         const MbrolaPhone *left, FILE *out, OutBuf *buf) {
+  const char *cursor = symbol;
+  const MbrolaPhone *phone = find_phone(mod, &cursor);
+  if (!phone) {
+    std::fprintf(stderr, "Mbrola: niezdefiniowany fonem '%s'\n", symbol);
+    return 0;
+  }
+  if (phone->is_vowel) {
+    std::fprintf(stderr, "Mbrola: ekstra fonem '%s' to samogloska\n", symbol);
+    return 0;
+  }
+  int32_t duration = match_rules(phone, left, right).duration;
+  if (!right && duration < mod->min_final_dur)
+    duration = mod->min_final_dur;
+  char line[64];
+  std::snprintf(line, sizeof line, "%s %d\n", phone->mbrola, duration);
+  if (buf)
+    send_outbuf(buf, line);
+  if (out)
+    std::fputs(line, out);
+  return duration;
+}
+
+}  // namespace velmira
