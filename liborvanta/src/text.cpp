@@ -1,0 +1,237 @@
+// UTF-8 to speakable ISO-8859-2, and ISO-8859-2 back to UTF-8 for the bridge.
+//
+// The result is sized by a counting pass and written by a filling pass.  Both
+// passes are one template, so every decision (and so every byte count) is
+// shared; only what "emit" does differs.
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include <iconv.h>
+
+#include "internal.h"
+#include "text_tables.h"
+
+namespace orvanta {
+namespace {
+
+using byte_ptr = const unsigned char *;
+
+// One code point at p.  A zero byte is never stepped over, not even when it
+// cuts a sequence short, so no caller can be led past the end of the text.
+inline int32_t decode(byte_ptr &p) {
+  const unsigned lead = *p;
+  if (lead < 0x80) {
+    if (lead != 0) ++p;
+    return static_cast<int32_t>(lead);
+  }
+  ++p;
+  int follow;
+  if ((lead & 0xE0) == 0xC0) {
+    follow = 1;
+  } else if ((lead & 0xF0) == 0xE0) {
+    follow = 2;
+  } else {
+    return 0;
+  }
+  int32_t value = static_cast<int32_t>(lead & 0x1F);
+  for (; follow > 0; --follow) {
+    const unsigned next = *p;
+    if ((next & 0xC0) != 0x80) {
+      if (next != 0) ++p;  // the byte that broke the sequence goes with it
+      return 0;
+    }
+    ++p;
+    value = value * 64 + static_cast<int32_t>(next & 0x3F);
+  }
+  return value;
+}
+
+// Counting or filling: the only difference between the two passes.
+template <bool Fill>
+struct Emitter {
+  char *dst;
+  size_t n = 0;
+
+  void put(char c) {
+    if constexpr (Fill) dst[n] = c;
+    ++n;
+  }
+  void put(std::string_view text) {
+    if constexpr (Fill) {
+      if (text.size() == 1) {
+        dst[n] = text[0];
+      } else if (!text.empty()) {
+        std::memcpy(dst + n, text.data(), text.size());
+      }
+    }
+    n += text.size();
+  }
+  void put_plain(byte_ptr src, size_t count) {
+    if constexpr (Fill) std::memcpy(dst + n, src, count);
+    n += count;
+  }
+};
+
+constexpr int32_t romanian_comma_letters[4] = {0x015E, 0x015F, 0x0162, 0x0163};
+
+// The rule table for one decoded character c; p is just past it, so the
+// look-ahead of rules 1 and 4 reads at most the terminator.
+template <bool Fill>
+inline void emit_char(int32_t c, byte_ptr &p, Emitter<Fill> &out) {
+  if (c == 13) {
+    out.put('\n');
+    if (*p == '\n') ++p;
+    return;
+  }
+  if (c == 10) return out.put('\n');
+  if (is_separator(c)) return out.put(' ');
+  if (c == ',' && *p == ',') {
+    ++p;
+    return out.put('"');
+  }
+  if (c <= 127) return out.put(static_cast<char>(c));
+  if (c == 0x2022) return out.put('*');
+  if (c == 0x2026) return out.put(std::string_view("..."));
+  if (c >= 0x0218 && c <= 0x021B) c = romanian_comma_letters[c - 0x0218];
+  // Everything from 128 to 160 is a separator, so c is at least latin_first.
+  if (c <= latin_last) return out.put(latin_replacements[c - latin_first].text);
+  if (c >= 0x2018 && c <= 0x201B) return out.put('\'');
+  if ((c >= 0x201C && c <= 0x201F) || c == 0x2039 || c == 0x203A) return out.put('"');
+  if (c == 0x2013 || c == 0x2014 || c == 0x2015 || c == 0x2212) return out.put('-');
+  for (const CodeText *s = symbol_words; s->code != 0; ++s)
+    if (s->code == c) return out.put(s->text);
+  out.put(' ');
+}
+
+// Output byte of an ASCII byte that needs no look-ahead, 0 for the ones that
+// do (the terminator, CR, the comma) and for the bytes from 0x80 on.
+struct AsciiMap {
+  unsigned char out[256] = {};
+  constexpr AsciiMap() {
+    for (int b = 1; b < 128; ++b) out[b] = static_cast<unsigned char>(b);
+    for (int b = 1; b <= 32; ++b) out[b] = ' ';
+    out[10] = '\n';
+    out[13] = 0;
+    out[','] = 0;
+    out[127] = ' ';
+  }
+};
+constexpr AsciiMap ascii_map;
+
+constexpr uint64_t ones = 0x0101010101010101ULL;
+constexpr uint64_t highs = 0x8080808080808080ULL;
+
+constexpr uint64_t zero_bytes(uint64_t v) { return (v - ones) & ~v & highs; }
+
+// Flags (in the high bit of each byte) the bytes that are not copied as they
+// are: not in 0x20..0x7E, or a comma.  The lowest flag is always exact, which
+// is all the caller uses.
+constexpr uint64_t special_bytes(uint64_t w) {
+  return (w & highs) | ((w - 0x20 * ones) & ~w & highs) | zero_bytes(w ^ (0x7F * ones)) |
+         zero_bytes(w ^ (',' * ones));
+}
+
+// Number of bytes at p, of the eight available, that are copied unchanged.
+inline unsigned plain_prefix(byte_ptr p) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return 0;
+  } else {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const uint64_t flags = special_bytes(w);
+    return flags == 0 ? 8u : static_cast<unsigned>(std::countr_zero(flags)) / 8u;
+  }
+}
+
+template <bool Fill>
+size_t normalise(const char *text, char *dst) {
+  byte_ptr p = reinterpret_cast<byte_ptr>(text);
+  while (*p != 0) {
+    byte_ptr next = p;
+    if (!is_separator(decode(next))) break;
+    p = next;
+  }
+  if (*p == 0) return 0;
+
+  // Blocks of eight are read only while eight bytes remain before the
+  // terminator; the rest goes through the byte-wise path.
+  const byte_ptr end = p + std::strlen(reinterpret_cast<const char *>(p));
+  Emitter<Fill> out{dst};
+  for (;;) {
+    while (end - p >= 8) {
+      const unsigned plain = plain_prefix(p);
+      out.put_plain(p, plain);
+      p += plain;
+      if (plain < 8) break;
+    }
+    const unsigned char b = *p;
+    if (b == 0) break;
+    if (const unsigned char mapped = ascii_map.out[b]; mapped != 0) {
+      out.put(static_cast<char>(mapped));
+      ++p;
+      continue;
+    }
+    const int32_t c = decode(p);
+    emit_char(c, p, out);
+  }
+  out.put('\0');
+  return out.n;
+}
+
+}  // namespace
+
+int32_t utf8_next(const char **cursor) {
+  if (cursor == nullptr || *cursor == nullptr) return 0;
+  byte_ptr p = reinterpret_cast<byte_ptr>(*cursor);
+  const int32_t c = decode(p);
+  *cursor = reinterpret_cast<const char *>(p);
+  return c;
+}
+
+bool is_separator(int32_t c) {
+  if (c <= 32) return true;
+  if (c >= 127 && c <= 160) return true;
+  if (c >= 8192 && c <= 8203) return true;
+  for (const int32_t *e = separator_extra; *e != 0; ++e)
+    if (*e == c) return true;
+  return false;
+}
+
+size_t normalise_text(const char *src, char *dst) {
+  if (src == nullptr) return 0;
+  return dst == nullptr ? normalise<false>(src, nullptr) : normalise<true>(src, dst);
+}
+
+char *iso2_to_utf8(const char *text) {
+  iconv_t cd = iconv_open("UTF-8", "iso-8859-2");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  const size_t length = std::strlen(text);
+  char *buffer = nullptr;
+  if (length <= (SIZE_MAX - 1) / 6) buffer = static_cast<char *>(std::malloc(6 * length + 1));
+  if (buffer != nullptr) {
+    char *in = const_cast<char *>(text);  // iconv's signature; it only reads
+    size_t in_left = length;
+    char *out = buffer;
+    size_t out_left = 6 * length;  // the terminator's byte stays free
+    iconv(cd, &in, &in_left, &out, &out_left);
+    *out = '\0';
+  }
+  iconv_close(cd);
+  return buffer;
+}
+
+}  // namespace orvanta
+
+extern "C" ORVA_API char *ORVA_toiso2(const char *text) {
+  if (text == nullptr) return nullptr;
+  const size_t n = orvanta::normalise_text(text, nullptr);
+  if (n == 0) return nullptr;
+  char *buffer = static_cast<char *>(std::malloc(n + 1));
+  if (buffer == nullptr) return nullptr;
+  orvanta::normalise_text(text, buffer);
+  return buffer;
+}
