@@ -1,0 +1,200 @@
+// The native engine exchange (one line of text out, raw samples back on the
+// same connection) and starting the engine client when nobody answers.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "internal.h"
+#include "native.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr int respawn_tries = 5;
+constexpr size_t read_chunk = 8192;
+constexpr size_t grow_step = 65536;
+
+// One attempt on a fresh socket; errno holds the failing step's error.
+int try_connect(const OrvaHandle *handle) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  if (connect_timeout(fd, &handle->nativeAddr, handle->timeout) == 0) return fd;
+  int saved = errno;
+  close(fd);
+  errno = saved;
+  return -2;
+}
+
+void sleep_one_second() {
+  struct timespec left = {1, 0};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// An earlier engine client is signalled only while waitpid says it is our
+// child and still running; any other pid may belong to someone else by now.
+void end_earlier_client(OrvaHandle *handle) {
+  if (handle->pid == 0) return;
+  int saved = errno;
+  int status;
+  if (waitpid(handle->pid, &status, WNOHANG) == 0) {
+    kill(handle->pid, SIGKILL);
+    while (waitpid(handle->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  handle->pid = 0;
+  errno = saved;
+}
+
+// True when the child is gone: reaped now, or no longer ours to wait for.
+bool client_ended(pid_t pid) {
+  int saved = errno;
+  int status;
+  pid_t r = waitpid(pid, &status, WNOHANG);
+  errno = saved;
+  return r != 0;
+}
+
+pid_t start_client(const OrvaHandle *handle) {
+  // Everything the child needs is made before the fork: after it, only
+  // execv and _exit run in the copy of the host.
+  char port[16];
+  snprintf(port, sizeof port, "%d", handle->nativePort);
+  char *argv[] = {handle->ivonacl, const_cast<char *>("-d"), const_cast<char *>("--port"), port,
+                  const_cast<char *>("-l"), handle->voice, const_cast<char *>("--vol"),
+                  const_cast<char *>("99"), nullptr};
+  pid_t pid = fork();
+  if (pid == 0) {
+    execv(handle->ivonacl, argv);
+    _exit(1);
+  }
+  return pid;
+}
+
+// Sends everything unless the peer fails; the result is not the caller's concern.
+void send_all(int fd, struct iovec *iov, int iovcnt) {
+  struct msghdr msg = {};
+  msg.msg_iov = iov;
+  msg.msg_iovlen = static_cast<size_t>(iovcnt);
+  while (msg.msg_iovlen > 0) {
+    ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    auto left = static_cast<size_t>(n);
+    while (msg.msg_iovlen > 0 && left >= msg.msg_iov->iov_len) {
+      left -= msg.msg_iov->iov_len;
+      ++msg.msg_iov;
+      --msg.msg_iovlen;
+    }
+    if (msg.msg_iovlen > 0) {
+      msg.msg_iov->iov_base = static_cast<char *>(msg.msg_iov->iov_base) + left;
+      msg.msg_iov->iov_len -= left;
+    }
+  }
+}
+
+}  // namespace
+
+int native_connect(OrvaHandle *handle, char **error) {
+  int fd = try_connect(handle);
+  if (fd >= 0) return fd;
+  if (fd == -1 || handle->respawn == 0) {
+    set_errno_error(error);
+    return -1;
+  }
+  end_earlier_client(handle);
+  pid_t pid = start_client(handle);
+  if (pid < 0) {
+    set_errno_error(error);
+    return -1;
+  }
+  handle->pid = pid;
+  for (int i = 0; i < respawn_tries; ++i) {
+    sleep_one_second();
+    fd = try_connect(handle);
+    if (fd >= 0) return fd;
+    if (fd == -1) break;
+    if (client_ended(handle->pid)) {
+      handle->pid = 0;
+      break;
+    }
+  }
+  set_errno_error(error);
+  return -1;
+}
+
+int native_send(OrvaHandle *handle, const char *text, char **error) {
+  int fd = native_connect(handle, error);
+  if (fd < 0) return -1;
+  size_t len = strlen(text);
+  char lf = '\n';
+  // Text and line feed leave in one call, so Nagle never holds the line
+  // feed back waiting for an acknowledgement.
+  struct iovec iov[2] = {{const_cast<char *>(text), len}, {&lf, 1}};
+  int parts = (len == 0 || text[len - 1] != '\n') ? 2 : 1;
+  send_all(fd, iov, parts);
+  return fd;
+}
+
+int16_t *receive_samples(int fd, size_t max_bytes, int32_t *count, char **error) {
+  char *buf = nullptr;
+  size_t size = 0;
+  size_t used = 0;
+  int failure = 0;
+  for (;;) {
+    if (size - used < read_chunk) {
+      // Grown in whole steps, so a sentence costs a few reallocations only.
+      char *grown = static_cast<char *>(realloc(buf, size + grow_step));
+      if (grown == nullptr) {
+        failure = ENOMEM;
+        break;
+      }
+      buf = grown;
+      size += grow_step;
+    }
+    ssize_t n = recv(fd, buf + used, read_chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    // A read error ends the data like the end of the stream does.
+    if (n <= 0) {
+      if (used == 0) failure = n == 0 ? ENODATA : errno;
+      break;
+    }
+    used += static_cast<size_t>(n);
+    if (used > max_bytes) {
+      failure = EOVERFLOW;
+      break;
+    }
+  }
+  close(fd);
+  if (failure != 0) {
+    free(buf);
+    errno = failure;
+    set_errno_error(error);
+    return nullptr;
+  }
+  *count = static_cast<int32_t>(used / 2);
+  return reinterpret_cast<int16_t *>(buf);
+}
+
+int16_t *native_receive(OrvaHandle *, int fd, int32_t *count, char **error) {
+  return receive_samples(fd, native_max_bytes, count, error);
+}
+
+int16_t *native_wave(OrvaHandle *handle, const char *text, int32_t *count, char **error) {
+  int fd = native_send(handle, text, error);
+  if (fd < 0) return nullptr;
+  return native_receive(handle, fd, count, error);
+}
+
+}  // namespace orvanta
