@@ -1,0 +1,215 @@
+// Finding, reading and parsing "orvanta.cfg", and the small value helpers the
+// voice-opening code uses.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "internal.h"
+
+namespace orvanta {
+namespace {
+
+// The "C" locale's white space, whatever locale the host program has set.
+bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+// Names and keys compare without regard to ASCII case only: strcasecmp would
+// follow the host program's locale and fold ISO-8859-2 letters too.
+bool ascii_equal(const char *a, const char *b) {
+  for (;; ++a, ++b) {
+    if (ascii_lower(static_cast<unsigned char>(*a)) != ascii_lower(static_cast<unsigned char>(*b)))
+      return false;
+    if (*a == '\0') return true;
+  }
+}
+
+constexpr const char kSyntax[] = "Syntax error";
+constexpr const char kNameTooLong[] = "Nazwa zbyt długa";
+constexpr const char kDuplicateName[] = "Powtórzona nazwa";
+constexpr const char kNoSection[] = "Brak zdefiniowanej sekcji";
+constexpr const char kDuplicateKey[] = "Powielony parametr";
+
+int fail(OrvaConf *conf, const char *message) {
+  conf->error = message;
+  return 0;
+}
+
+int add_section(OrvaConf *conf, const char *name, size_t len) {
+  if (len >= sizeof(ConfSection::name)) return fail(conf, kNameTooLong);
+  char buf[sizeof(ConfSection::name)];
+  std::memcpy(buf, name, len);
+  buf[len] = '\0';
+  for (const ConfSection *s = conf->sections; s != nullptr; s = s->next)
+    if (ascii_equal(s->name, buf)) return fail(conf, kDuplicateName);
+  auto *section = static_cast<ConfSection *>(std::calloc(1, sizeof(ConfSection)));
+  std::memcpy(section->name, buf, len + 1);
+  section->next = conf->sections;
+  conf->sections = section;
+  return 1;
+}
+
+int add_param(OrvaConf *conf, const char *key, const char *value) {
+  ConfSection *section = conf->sections;
+  if (section == nullptr) return fail(conf, kNoSection);
+  if (conf_get(section, key) != nullptr) return fail(conf, kDuplicateKey);
+  size_t klen = std::strlen(key);
+  size_t vlen = std::strlen(value);
+  // Record, key and value in one block, so one free releases the parameter.
+  auto *param = static_cast<ConfParam *>(std::malloc(offsetof(ConfParam, key) + klen + 1 + vlen + 1));
+  char *text = param->key;
+  std::memcpy(text, key, klen + 1);
+  param->value = text + klen + 1;
+  std::memcpy(param->value, value, vlen + 1);
+  param->next = section->params;
+  section->params = param;
+  return 1;
+}
+
+}  // namespace
+
+char *trim_blank(char *text) {
+  while (is_blank(static_cast<unsigned char>(*text))) ++text;
+  char *end = text + std::strlen(text);
+  while (end > text && is_blank(static_cast<unsigned char>(end[-1]))) --end;
+  *end = '\0';
+  return text;
+}
+
+FILE *open_conf_file(const char *name) {
+  FILE *f = std::fopen(name, "r");
+  if (f != nullptr) return f;
+  if (name[0] == '/' || name[0] == '.') return nullptr;
+
+  // Without a usable HOME there is no per-user file to read, and none to
+  // create: an empty HOME would otherwise put the file in the root directory.
+  const char *home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') return nullptr;
+  char path[PATH_MAX];
+  int n = std::snprintf(path, sizeof path, "%s/.%s", home, name);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
+    errno = ENAMETOOLONG;  // a truncated path would name some other file
+    return nullptr;
+  }
+  f = std::fopen(path, "r");
+  if (f != nullptr) return f;
+  if (std::strcmp(name, "orvanta.cfg") != 0) return nullptr;
+  if (!bootstrap_conf(path)) return nullptr;
+  return std::fopen(path, "r");
+}
+
+OrvaConf *read_conf(const char *name) {
+  FILE *f = open_conf_file(name);
+  if (f == nullptr) return nullptr;
+  auto *conf = static_cast<OrvaConf *>(std::calloc(1, sizeof(OrvaConf)));
+  char line[256];
+  conf->failed = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    ++conf->lines;
+    if (!parse_conf_line(conf, line)) {
+      conf->failed = 1;
+      break;
+    }
+  }
+  std::fclose(f);
+  return conf;
+}
+
+int parse_conf_line(OrvaConf *conf, char *raw) {
+  char *line = trim_blank(raw);
+  if (line[0] == '\0' || line[0] == '#') return 1;
+
+  if (line[0] == '[') {
+    char *close = std::strchr(line + 1, ']');
+    if (close == nullptr || close[1] != '\0') return fail(conf, kSyntax);
+    return add_section(conf, line + 1, static_cast<size_t>(close - (line + 1)));
+  }
+
+  char *eq = std::strchr(line, '=');
+  if (eq == nullptr) return fail(conf, kSyntax);
+  *eq = '\0';
+  char *key = trim_blank(line);
+  char *value = trim_blank(eq + 1);
+  if (key[0] == '\0' || value[0] == '\0') return fail(conf, kSyntax);
+  if (!unquote_value(value)) return fail(conf, kSyntax);
+  return add_param(conf, key, value);
+}
+
+int unquote_value(char *value) {
+  const char *src = value;
+  char *dst = value;
+  char quote = '\0';
+  if (*src == '"' || *src == '\'') quote = *src++;
+  while (*src != '\0') {
+    char c = *src++;
+    if (quote != '\0' && c == quote) {
+      if (*src != '\0') return 0;
+      break;
+    }
+    if (c == '\\') {
+      if (*src == '\0') break;  // a lone backslash at the end has nothing to escape
+      c = *src++;
+      if (c == 'n') c = '\n';
+      else if (c == 'r') c = '\r';
+      else if (c == 't') c = '\t';
+    }
+    *dst++ = c;
+  }
+  *dst = '\0';
+  return 1;
+}
+
+const char *conf_get(const ConfSection *section, const char *key) {
+  for (const ConfParam *p = section->params; p != nullptr; p = p->next)
+    if (ascii_equal(p->key, key)) return p->value;
+  return nullptr;
+}
+
+int parse_bool(const char *text) {
+  if (ascii_equal(text, "yes") || ascii_equal(text, "true")) return 1;
+  if (ascii_equal(text, "no") || ascii_equal(text, "false")) return 0;
+  return -1;
+}
+
+const char *conf_abs_path(const ConfSection *section, const char *key, char **error) {
+  const char *value = conf_get(section, key);
+  if (value == nullptr) {
+    set_error(error, "Brak parametru '%s' w sekcji [%s]", key, section->name);
+    return nullptr;
+  }
+  if (value[0] == '/' || (value[0] == '~' && value[1] == '/')) return value;
+  set_error(error, "Ścieżka podana w '%s' nie jest absolutna w sekcji [%s]", key, section->name);
+  return nullptr;
+}
+
+char *expand_tilde(const char *text) {
+  if (text == nullptr) return nullptr;
+  const char *home = std::getenv("HOME");
+  if (text[0] != '~' || text[1] != '/' || home == nullptr) return strdup(text);
+  size_t hlen = std::strlen(home);
+  size_t rlen = std::strlen(text + 1);
+  auto *out = static_cast<char *>(std::malloc(hlen + rlen + 1));
+  std::memcpy(out, home, hlen);
+  std::memcpy(out + hlen, text + 1, rlen + 1);
+  return out;
+}
+
+}  // namespace orvanta
+
+extern "C" ORVA_API void orva_FreeConf(OrvaConf *conf) {
+  ConfSection *s = conf->sections;
+  while (s != nullptr) {
+    ConfParam *p = s->params;
+    while (p != nullptr) {
+      ConfParam *next = p->next;
+      std::free(p);
+      p = next;
+    }
+    ConfSection *next = s->next;
+    std::free(s);
+    s = next;
+  }
+  std::free(conf);
+}
