@@ -30,6 +30,9 @@ char *trim_blank(char *text);
 // ---- bootstrap.cpp -----------------------------------------------------------
 int bootstrap_conf(const char *path);              // 1 when a file was written
 char *next_colon_field(char **cursor);
+// Steps of bootstrap_conf after the request: reads engine lines from bridge
+// (not closed) and writes path; 1 when a file was written.
+int bootstrap_from_stream(FILE *bridge, const char *path);
 
 // ---- voice.cpp -------------------------------------------------------------
 OrvaHandle *open_voice(const char *name, const char *host, int port, char **error);
@@ -64,6 +67,10 @@ int sapi_command(FILE *stream, const char *command, char reply[256]);
 FILE *sapi_send(OrvaHandle *handle, char *text, char **error);
 int16_t *sapi_receive(OrvaHandle *handle, FILE *stream, int32_t *count, char **error);
 int16_t *sapi_wave(OrvaHandle *handle, char *text, int32_t *count, char **error);
+// The autospawn command with %P made the port (malloc'd; free it).
+char *sapi_spawn_command(const char *spawncmd, int port);
+// Reads the reply to getEngine; true with *engine set when voice was found.
+bool sapi_find_engine(FILE *stream, const char *voice, int32_t *engine);
 
 // ---- text.cpp ----------------------------------------------------------------
 int32_t utf8_next(const char **cursor);
@@ -83,6 +90,15 @@ double block_level(const int16_t *p);
 void normalise_amplitude(int16_t *samples, int32_t n);
 bool wave_append(WaveBuffer *buffer, int32_t n);   // false when growth failed
 bool wave_reshape(WaveBuffer *buffer, int32_t n);
+// False for a factor that is NaN or would make n samples overflow 32-bit counts.
+bool pause_factor_fits(int32_t n, double factor);
+// The body of ORVA_Repauser, telling its caller why no buffer came back.
+struct Repause {
+  enum Status { done, no_speech, bad_factor, no_memory } status;
+  int16_t *samples;  // the new buffer when done, else null
+};
+Repause repause(OrvaHandle *handle, const int16_t *samples, int32_t *count, double factor, int32_t *leading,
+                int32_t *trailing);
 
 // ---- synth.cpp -------------------------------------------------------------
 int16_t *fetch_wave(OrvaHandle *handle, char *text, int32_t *count, char **error);

@@ -1,0 +1,365 @@
+// Loudness, silence search and pause reshaping on small synthetic waves whose
+// block levels are known: "speech" is a loud square wave, "pause" a quiet
+// ramp well below the pause threshold, "zero" plain silence.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "internal.h"
+
+using namespace orvanta;
+
+namespace {
+
+using Wave = std::vector<int16_t>;
+
+enum Kind { speech, flat, quiet, zero };
+struct Segment {
+  Kind kind;
+  int32_t length;
+};
+
+// Speech samples differ from one another so that a copy from the wrong
+// offset shows; flat speech has the same level in every block; quiet pauses
+// have a mean level of about 0.0008.
+Wave build(std::initializer_list<Segment> segments) {
+  Wave w;
+  for (const Segment &s : segments) {
+    for (int32_t i = 0; i < s.length; ++i) {
+      int32_t at = static_cast<int32_t>(w.size());
+      switch (s.kind) {
+        case speech: w.push_back(static_cast<int16_t>((i & 1 ? -1 : 1) * (9000 + at % 997))); break;
+        case flat: w.push_back(9000); break;
+        case quiet: w.push_back(static_cast<int16_t>(at % 101 - 50)); break;
+        case zero: w.push_back(0); break;
+      }
+    }
+  }
+  return w;
+}
+
+OrvaHandle voice(double silmpx = 1.0) {
+  OrvaHandle h{};
+  h.silmpx = silmpx;
+  h.mode = MODE_NATIVE;
+  return h;
+}
+
+Wave with_zeros(const Wave &w, size_t at, size_t zeros) {
+  Wave out(w.begin(), w.begin() + static_cast<ptrdiff_t>(at));
+  out.insert(out.end(), zeros, 0);
+  out.insert(out.end(), w.begin() + static_cast<ptrdiff_t>(at), w.end());
+  return out;
+}
+
+Wave without(const Wave &w, size_t at, size_t n) {
+  Wave out(w);
+  out.erase(out.begin() + static_cast<ptrdiff_t>(at), out.begin() + static_cast<ptrdiff_t>(at + n));
+  return out;
+}
+
+struct Result {
+  Wave samples;
+  bool none = true;
+  int32_t leading = -7, trailing = -7;
+};
+
+Result repauser(const Wave &in, double factor, double silmpx = 1.0) {
+  OrvaHandle h = voice(silmpx);
+  Result r;
+  int32_t count = static_cast<int32_t>(in.size());
+  std::unique_ptr<int16_t, decltype(&std::free)> out(
+      ORVA_Repauser(&h, in.data(), &count, factor, &r.leading, &r.trailing), &std::free);
+  if (out) {
+    r.none = false;
+    r.samples.assign(out.get(), out.get() + count);
+  } else {
+    EXPECT_EQ(count, static_cast<int32_t>(in.size())) << "count changed by a failed call";
+  }
+  return r;
+}
+
+}  // namespace
+
+// ---- normalise_amplitude ----------------------------------------------------
+
+TEST(NormaliseAmplitude, ScalesOnlyInsideTheWindow) {
+  struct Case {
+    int16_t peak;
+    bool scaled;
+  } cases[] = {{100, false}, {-100, false}, {101, true}, {-101, true},
+               {32699, true}, {32700, false}, {-32768, false}};
+  for (const Case &c : cases) {
+    Wave w = {0, 7, -3, 50, c.peak, static_cast<int16_t>(c.peak / 3), -1};
+    Wave original = w;
+    normalise_amplitude(w.data(), static_cast<int32_t>(w.size()));
+    if (!c.scaled) {
+      EXPECT_EQ(w, original) << "peak " << c.peak;
+      continue;
+    }
+    double scale = 32767.0 / std::abs(c.peak);
+    for (size_t i = 0; i < w.size(); ++i)
+      EXPECT_EQ(w[i], static_cast<int16_t>(std::trunc(original[i] * scale))) << "peak " << c.peak << " at " << i;
+    EXPECT_GE(std::abs(w[4]), 32766) << "peak " << c.peak;
+  }
+}
+
+TEST(NormaliseAmplitude, MinusFullScaleAnywhereBlocksScaling) {
+  Wave w(1000, 2000);
+  w[999] = -32768;
+  Wave original = w;
+  normalise_amplitude(w.data(), 1000);
+  EXPECT_EQ(w, original);
+}
+
+TEST(BlockLevel, MeanAbsoluteFractionOfFullScale) {
+  Wave w(256, -32767);
+  EXPECT_DOUBLE_EQ(block_level(w.data()), 1.0);
+  w.assign(256, -32768);
+  EXPECT_GT(block_level(w.data()), 1.0);
+  w.assign(256, 0);
+  w[0] = 32767;
+  EXPECT_DOUBLE_EQ(block_level(w.data()), 1.0 / 256.0);
+}
+
+// ---- ORVA_trimWave ------------------------------------------------------------
+
+TEST(TrimWave, FindsSpeechOnBlockBoundaries) {
+  struct Case {
+    const char *name;
+    Wave wave;
+    double silmpx;
+    int rc;
+    int32_t leading, trailing;
+  } cases[] = {
+      {"256 samples of speech", build({{speech, 256}}), 1.0, -1, -7, -7},
+      {"all zeros", build({{zero, 4096}}), 1.0, -1, -7, -7},
+      {"silmpx 0", build({{zero, 512}, {speech, 2048}, {zero, 512}}), 0.0, -1, -7, -7},
+      {"speech shorter than a block after the start block", build({{speech, 256}, {zero, 256}}), 1.0, -1, -7, -7},
+      {"speech from first to last sample", build({{speech, 512}}), 1.0, 0, 0, 0},
+      {"unaligned speech, unaligned end", build({{zero, 1000}, {speech, 3000}, {zero, 777}}), 1.0, 0, 1024, 768},
+      {"quiet pauses count as silence", build({{quiet, 600}, {speech, 1200}, {quiet, 600}}), 1.0, 0, 512, 512},
+  };
+  for (const Case &c : cases) {
+    OrvaHandle h = voice(c.silmpx);
+    int32_t leading = -7, trailing = -7;
+    EXPECT_EQ(ORVA_trimWave(&h, c.wave.data(), static_cast<int32_t>(c.wave.size()), &leading, &trailing), c.rc)
+        << c.name;
+    EXPECT_EQ(leading, c.leading) << c.name;
+    EXPECT_EQ(trailing, c.trailing) << c.name;
+    if (c.rc == 0) {
+      EXPECT_EQ(leading % 256, 0) << c.name;
+      EXPECT_EQ(trailing % 256, 0) << c.name;
+    }
+  }
+}
+
+// A block of constant amplitude 983 is just below the start threshold 0.03,
+// 984 just above; silmpx scales the measured level before the comparison.
+// Loud speech follows, so the search ends one block later when the quiet
+// block is not taken for speech.
+TEST(TrimWave, ThresholdsApplyToLevelTimesSilmpx) {
+  struct Case {
+    int16_t amplitude;
+    double silmpx;
+    int32_t leading;
+  } cases[] = {{983, 1.0, 512}, {984, 1.0, 256}, {491, 2.0, 512}, {492, 2.0, 256}};
+  for (const Case &c : cases) {
+    Wave w = build({{zero, 512}, {speech, 1024}, {zero, 256}});
+    for (int i = 256; i < 512; ++i) w[i] = c.amplitude;
+    OrvaHandle h = voice(c.silmpx);
+    int32_t leading = -7, trailing = -7;
+    ASSERT_EQ(ORVA_trimWave(&h, w.data(), static_cast<int32_t>(w.size()), &leading, &trailing), 0);
+    EXPECT_EQ(leading, c.leading) << c.amplitude << " x " << c.silmpx;
+    EXPECT_EQ(trailing, 256);
+  }
+}
+
+// ---- ORVA_trimLastPart --------------------------------------------------------
+
+TEST(TrimLastPart, FindsThePauseBeforeTheLastPart) {
+  Wave w = build({{speech, 2048}, {zero, 1024}, {speech, 1024}, {zero, 1024}});
+  OrvaHandle h = voice();
+  int32_t start = -7, length = -7;
+  ASSERT_EQ(ORVA_trimLastPart(&h, w.data(), static_cast<int32_t>(w.size()), &start, &length), 0);
+  EXPECT_EQ(start, 2048);   // end of the block where the first speech stops
+  EXPECT_EQ(length, 768);   // up to the start of the pause's last quiet block (2816)
+}
+
+TEST(TrimLastPart, FailsWithoutAQuietBlockInsideTheSpeech) {
+  struct Case {
+    const char *name;
+    Wave wave;
+  } cases[] = {
+      {"one stretch of speech", build({{zero, 1024}, {speech, 3072}, {zero, 1024}})},
+      {"pause but no speech before it", build({{zero, 1024}, {speech, 1024}, {zero, 1024}})},
+      {"too short", build({{speech, 256}})},
+  };
+  for (const Case &c : cases) {
+    OrvaHandle h = voice();
+    int32_t start = -7, length = -7;
+    EXPECT_EQ(ORVA_trimLastPart(&h, c.wave.data(), static_cast<int32_t>(c.wave.size()), &start, &length), -1)
+        << c.name;
+    EXPECT_EQ(start, -7) << c.name;
+    EXPECT_EQ(length, -7) << c.name;
+  }
+}
+
+// ---- ORVA_Repauser --------------------------------------------------------------
+
+TEST(Repauser, FactorOneIsAnExactCopy) {
+  Wave in = build({{zero, 1100}, {speech, 2048}, {quiet, 768}, {speech, 1500}, {quiet, 2048},
+                   {speech, 1024}, {zero, 900}});
+  Result r = repauser(in, 1.0);
+  ASSERT_FALSE(r.none);
+  EXPECT_EQ(r.samples, in);
+  OrvaHandle h = voice();
+  int32_t leading = 0, trailing = 0;
+  ASSERT_EQ(ORVA_trimWave(&h, in.data(), static_cast<int32_t>(in.size()), &leading, &trailing), 0);
+  EXPECT_EQ(r.leading, leading);
+  EXPECT_EQ(r.trailing, trailing);
+}
+
+// Segments start on block boundaries relative to the located speech (1024
+// leading samples), so pause start and end are known exactly: a pause of
+// length G at 1024 + 2048 is found with ps = 2048 and pe = 2048 + G.
+TEST(Repauser, ReshapesPausesOfFourBlocksOrMore) {
+  const Wave three = build({{zero, 1024}, {speech, 2048}, {quiet, 768}, {speech, 2048}, {zero, 1024}});
+  const Wave four = build({{zero, 1024}, {speech, 2048}, {quiet, 1024}, {speech, 2048}, {zero, 1024}});
+  const Wave p2048 = build({{zero, 1024}, {speech, 2048}, {quiet, 2048}, {speech, 2048}, {zero, 1024}});
+  const Wave p3072 = build({{zero, 1024}, {speech, 2048}, {quiet, 3072}, {speech, 2048}, {zero, 1024}});
+  const Wave many = build({{zero, 1024}, {speech, 2048}, {quiet, 1024}, {speech, 1024}, {quiet, 512},
+                           {speech, 1024}, {zero, 2048}, {speech, 1024}, {zero, 1024}});
+  const Wave flat_gap = build({{zero, 1024}, {flat, 2048}, {zero, 256}, {flat, 1024}, {zero, 1024},
+                               {flat, 2048}, {zero, 1024}});
+  const size_t pause_at = 1024 + 2048;
+  struct Case {
+    const char *name;
+    const Wave &in;
+    double factor;
+    Wave expected;
+  } cases[] = {
+      {"three blocks kept at factor 2", three, 2.0, three},
+      {"three blocks kept at factor 0", three, 0.0, three},
+      {"four blocks dropped at factor 0", four, 0.0, without(four, pause_at, 1024)},
+      // 1024 x 2 widens the region to 2048 samples: 1024 of the pause, 2048
+      // zeros, then the first 1024 samples of the next speech.
+      {"1024 at factor 2", four, 2.0, with_zeros(four, pause_at + 1024, 2048)},
+      {"3072 at factor 2", p3072, 2.0, with_zeros(p3072, pause_at + 1536, 3072)},
+      {"factor 0 drops each long pause, keeps the rest", many, 0.0,
+       without(without(many, pause_at + 1024 + 1024 + 512 + 1024, 2048), pause_at, 1024)},
+      {"factor 1.5 on 2048", p2048, 1.5, with_zeros(p2048, pause_at + 1024, 1024)},
+      // The pause end looks for a block louder than the running minimum,
+      // which starts from the maximum before the pause: speech exactly as
+      // loud as that maximum does not end the pause.
+      {"minimum continues from the maximum", flat_gap, 0.0, without(flat_gap, pause_at, 2304)},
+  };
+  for (const Case &c : cases) {
+    Result r = repauser(c.in, c.factor);
+    ASSERT_FALSE(r.none) << c.name;
+    EXPECT_EQ(r.leading, 1024) << c.name;
+    EXPECT_EQ(r.trailing, 1024) << c.name;
+    EXPECT_EQ(r.samples.size(), c.expected.size()) << c.name;
+    EXPECT_TRUE(r.samples == c.expected) << c.name;
+  }
+}
+
+// A factor below 1 cross-fades the pause's beginning into its end: 2048
+// samples become m, from a = the pause and b = 2048 - m samples further on.
+TEST(Repauser, ShorteningCrossFadesThePause) {
+  const Wave in = build({{zero, 1024}, {speech, 2048}, {quiet, 2048}, {speech, 2048}, {zero, 1024}});
+  const size_t at = 1024 + 2048;
+  for (double factor : {0.5, 0.75}) {
+    const size_t m = static_cast<size_t>(2048 * factor);
+    Result r = repauser(in, factor);
+    ASSERT_FALSE(r.none);
+    ASSERT_EQ(r.samples.size(), in.size() - (2048 - m));
+    EXPECT_EQ(r.samples[at], in[at]) << factor;  // the first written sample is the pause's first
+    for (size_t i = 0; i < m; ++i) {
+      double w = static_cast<double>(i) / static_cast<double>(m);
+      int16_t faded = static_cast<int16_t>(in[at + i] * (1.0 - w) + in[at + (2048 - m) + i] * w);
+      ASSERT_EQ(r.samples[at + i], faded) << factor << " at " << i;
+    }
+    EXPECT_TRUE(std::equal(in.begin(), in.begin() + at, r.samples.begin()));
+    EXPECT_TRUE(std::equal(in.begin() + at + 2048, in.end(), r.samples.begin() + at + m));
+  }
+}
+
+// A pause near the end with a large factor: the widened region (4096) would
+// reach past the input; it is cut back to the unread 1536 + 256 samples.
+TEST(Repauser, WidenedRegionStopsAtTheEndOfTheInput) {
+  const Wave in = build({{speech, 2048}, {quiet, 1024}, {speech, 512}, {zero, 256}});
+  Result r = repauser(in, 4.0);
+  ASSERT_FALSE(r.none);
+  EXPECT_EQ(r.leading, 0);
+  EXPECT_EQ(r.trailing, 256);
+  const int32_t region = 1024 + 512 + 256;
+  EXPECT_TRUE(r.samples == with_zeros(in, 2048 + region / 2, static_cast<size_t>(region * 4 - region)));
+}
+
+TEST(Repauser, NoSpeechGivesNone) {
+  Result r = repauser(build({{zero, 4096}}), 1.0);
+  EXPECT_TRUE(r.none);
+  EXPECT_EQ(r.leading, -7);
+  EXPECT_EQ(r.trailing, -7);
+}
+
+TEST(Repauser, LeadingAndTrailingMayBeNone) {
+  const Wave in = build({{zero, 512}, {speech, 2048}, {quiet, 1024}, {speech, 1024}, {zero, 512}});
+  OrvaHandle h = voice();
+  int32_t count = static_cast<int32_t>(in.size());
+  int16_t *out = ORVA_Repauser(&h, in.data(), &count, 0.0, nullptr, nullptr);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(count, static_cast<int32_t>(in.size()) - 1024);
+  std::free(out);
+}
+
+// The factor comes from the command line as any real number.  NaN and factors
+// whose output could not be counted in 32 bits give none; negative factors
+// act as 0 (every long pause dropped), as the reshaping rule implies.
+TEST(Repauser, FactorsOutsideTheCountableRange) {
+  const Wave in = build({{zero, 1024}, {speech, 2048}, {quiet, 1024}, {speech, 2048}, {zero, 1024}});
+  const Wave dropped = without(in, 1024 + 2048, 1024);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double factor;
+    bool none;
+  } cases[] = {{std::nan(""), true}, {inf, true}, {1e12, true}, {-1.0, false}, {-1e300, false}, {-inf, false}};
+  for (const Case &c : cases) {
+    Result r = repauser(in, c.factor);
+    EXPECT_EQ(r.none, c.none) << c.factor;
+    if (!c.none) {
+      EXPECT_TRUE(r.samples == dropped) << c.factor;
+    }
+  }
+  EXPECT_TRUE(pause_factor_fits(1000, 2.0e6));
+  EXPECT_FALSE(pause_factor_fits(1000, 2.2e6));
+  EXPECT_TRUE(pause_factor_fits(INT32_MAX - 20000, 0.5));
+  EXPECT_FALSE(pause_factor_fits(INT32_MAX - 10000, 1.0));
+}
+
+// ---- WaveBuffer steps -------------------------------------------------------------
+
+TEST(WaveBuffer, GrowsWhenACopyWouldFillItExactly) {
+  Wave in(100, 5);
+  WaveBuffer wb{1.0, in.data(), static_cast<int16_t *>(std::malloc(100 * sizeof(int16_t))), 100, 0};
+  ASSERT_TRUE(wave_append(&wb, 60));
+  EXPECT_EQ(wb.capacity, 100);
+  ASSERT_TRUE(wave_append(&wb, 40));
+  EXPECT_EQ(wb.capacity, 60 + 40 + 8192);
+  EXPECT_EQ(wb.count, 100);
+  EXPECT_EQ(wb.cursor, in.data() + 100);
+  std::free(wb.samples);
+}
+
+TEST(WaveBuffer, FailedAllocationIsReportedNotWrittenThrough) {
+  Wave in(100, 5);
+  WaveBuffer wb{2.0, in.data(), nullptr, 0, 0};
+  EXPECT_FALSE(wave_append(&wb, 10));
+  EXPECT_FALSE(wave_reshape(&wb, 10));
+}
