@@ -1,0 +1,307 @@
+// UTF-8 to ISO-8859-2 normalisation and the ISO-8859-2 to UTF-8 bridge text.
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <iconv.h>
+
+#include <gtest/gtest.h>
+
+#include "internal.h"
+#include "text_tables.h"
+
+namespace {
+
+using orvanta::normalise_text;
+
+struct Freer {
+  void operator()(void *p) const { std::free(p); }
+};
+using CText = std::unique_ptr<char, Freer>;
+
+std::string utf8(uint32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// glibc's own conversion, the reference for what the bytes mean.
+std::optional<std::string> convert(const std::string &in, const char *to, const char *from) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(in.size() * 4 + 4, '\0');
+  char *ip = const_cast<char *>(in.data());
+  size_t il = in.size();
+  char *op = out.data();
+  size_t ol = out.size();
+  const size_t r = iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1) || il != 0) return std::nullopt;
+  out.resize(out.size() - ol);
+  return out;
+}
+
+// The text in a heap block of exactly its size, so that ASan sees any read
+// past the terminator.
+std::unique_ptr<char[]> exact_copy(const std::string &s) {
+  std::unique_ptr<char[]> p(new char[s.size() + 1]);
+  std::memcpy(p.get(), s.c_str(), s.size() + 1);
+  return p;
+}
+
+// Both passes over text: nullopt when the count says "none"; otherwise the
+// result filled into a block of exactly the counted size.
+std::optional<std::string> normalise_both(const std::string &text) {
+  auto src = exact_copy(text);
+  const size_t count = normalise_text(src.get(), nullptr);
+  if (count == 0) return std::nullopt;
+  std::unique_ptr<char[]> dst(new char[count]);
+  EXPECT_EQ(normalise_text(src.get(), dst.get()), count);
+  EXPECT_EQ(std::strlen(dst.get()) + 1, count) << "count and fill disagree";
+  return std::string(dst.get());
+}
+
+// ---- golden cases --------------------------------------------------------
+
+struct Case {
+  std::string name, input;
+  std::optional<std::string> expected;  // ISO-8859-2
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string unescape(const std::string &s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    const char k = s[++i];
+    const size_t digits = k == 'x' ? 2 : k == 'u' ? 4 : k == 'U' ? 8 : 0;
+    if (digits == 0) {
+      out += k == 't' ? '\t' : k == 'r' ? '\r' : k == 'n' ? '\n' : k;
+      continue;
+    }
+    uint32_t v = 0;
+    for (size_t d = 0; d < digits; ++d) v = v * 16 + static_cast<uint32_t>(hex_value(s.at(++i)));
+    out += k == 'x' ? std::string(1, static_cast<char>(v)) : utf8(v);
+  }
+  return out;
+}
+
+std::vector<Case> load_cases() {
+  std::vector<Case> cases;
+  std::ifstream in(TEST_SOURCE_DIR "/tests/data/normalise.tsv", std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t t1 = line.find('\t');
+    const size_t t2 = line.find('\t', t1 + 1);
+    if (t1 == std::string::npos || t2 == std::string::npos) {
+      cases.push_back({"malformed_row_" + std::to_string(cases.size()), "", std::string("?")});
+      continue;
+    }
+    Case c{line.substr(0, t1), unescape(line.substr(t1 + 1, t2 - t1 - 1)), std::nullopt};
+    const std::string want = line.substr(t2 + 1);
+    if (want != "NONE") {
+      auto iso = convert(unescape(want), "ISO-8859-2", "UTF-8");
+      c.expected = iso ? *iso : std::string("(expected text not convertible)");
+    }
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+class Golden : public testing::TestWithParam<Case> {};
+
+TEST_P(Golden, BothPassesAndTheExportedCall) {
+  const Case &c = GetParam();
+  EXPECT_EQ(normalise_both(c.input), c.expected);
+  auto src = exact_copy(c.input);
+  CText got(ORVA_toiso2(src.get()));
+  if (!c.expected) {
+    EXPECT_EQ(got, nullptr);
+  } else {
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::string(got.get()), *c.expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Normalise, Golden, testing::ValuesIn(load_cases()),
+                         [](const testing::TestParamInfo<Case> &i) { return i.param.name; });
+
+TEST(Golden, TableIsRead) { EXPECT_GT(load_cases().size(), 40u); }
+
+// ---- whole ranges --------------------------------------------------------
+
+bool defined_output_byte(unsigned char b) {
+  return b == '\n' || (b >= 0x20 && b <= 0x7E) || b >= 0xA1;
+}
+
+TEST(Normalise, EveryBmpCodePointAloneAndBetweenLetters) {
+  for (uint32_t c = 1; c <= 0xFFFF; ++c) {
+    const std::string ch = utf8(c);
+    for (const std::string &text : {ch, "a" + ch + "b"}) {
+      const auto got = normalise_both(text);
+      if (text == ch) {
+        EXPECT_EQ(!got, orvanta::is_separator(static_cast<int32_t>(c))) << "U+" << std::hex << c;
+      }
+      if (!got) {
+        EXPECT_EQ(text, ch) << "U+" << std::hex << c << " between letters gave none";
+        continue;
+      }
+      for (unsigned char b : *got)
+        ASSERT_TRUE(defined_output_byte(b)) << "U+" << std::hex << c << " gave byte " << int(b);
+      if (text.size() > ch.size()) {
+        ASSERT_GE(got->size(), 2u) << "U+" << std::hex << c;
+        EXPECT_EQ(got->front(), 'a') << "U+" << std::hex << c;
+        EXPECT_EQ(got->back(), 'b') << "U+" << std::hex << c;
+      }
+    }
+  }
+}
+
+// The eight-byte blocks must give what the byte-wise path gives, wherever a
+// character that needs care falls in or after a block.
+TEST(Normalise, SpecialCharacterAtEveryBlockPosition) {
+  const struct {
+    const char *in, *out;
+  } specials[] = {
+      {",,", "\""},  {"\r\n", "\n"}, {"\r", "\n"},         {"\n", "\n"},   {"\x7f", " "},
+      {"\t", " "},   {"\x01", " "},  {"\xC4\x85", "\xB1"}, {",", ","},     {"~", "~"},
+      {" ", " "},    {"\xC2\xAC", ""}, {"\xE2\x80\xA6", "..."}, {"\xF0\x9F\x98\x80", "    "},
+  };
+  const std::string filler = "xabcdefghijklmnopqrstuvwxyz0123456789ABCDEF";
+  for (const auto &s : specials)
+    for (size_t before = 1; before <= 17; ++before)
+      for (size_t after = 0; after <= 17; ++after) {
+        const std::string head = filler.substr(0, before), tail = filler.substr(before, after);
+        EXPECT_EQ(normalise_both(head + s.in + tail), head + s.out + tail)
+            << "special " << testing::PrintToString(s.in) << " after " << before << " before "
+            << after;
+      }
+}
+
+TEST(Normalise, NotSignAloneIsAnEmptyResultNotNone) {
+  EXPECT_EQ(normalise_text("\xC2\xAC", nullptr), 1u);
+  CText got(ORVA_toiso2("\xC2\xAC"));
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got.get()[0], '\0');
+}
+
+TEST(Normalise, NoneWritesNothing) {
+  char dst[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(normalise_text(" \t\r\n", dst), 0u);
+  EXPECT_EQ(std::string(dst, 4), "xxxx");
+}
+
+// ---- the pieces ----------------------------------------------------------
+
+TEST(Utf8Next, ValuesAndBytesConsumed) {
+  const struct {
+    const char *text;
+    int32_t value;
+    size_t consumed;
+  } rows[] = {
+      {"A", 'A', 1},
+      {"\x7F", 0x7F, 1},
+      {"\xC4\x85", 0x0105, 2},
+      {"\xE2\x80\xA6", 0x2026, 3},
+      {"\xC0\x80", 0, 2},              // overlong zero is not rejected
+      {"\xED\xA0\x80", 0xD800, 3},     // nor is a surrogate
+      {"\xF0\x9F\x98\x80", 0, 1},      // four-byte lead: one byte at a time
+      {"\x80", 0, 1},
+      {"\xFF", 0, 1},
+      {"\xC3\x41", 0, 2},              // the breaking byte goes with the lead
+      {"\xE2\x80\x41", 0, 3},
+      {"\xC3", 0, 1},                  // cut by the end: the terminator stays
+      {"\xE2\x80", 0, 2},
+      {"", 0, 0},                      // at the end the cursor does not move
+  };
+  for (const auto &r : rows) {
+    const char *cursor = r.text;
+    EXPECT_EQ(orvanta::utf8_next(&cursor), r.value) << testing::PrintToString(r.text);
+    EXPECT_EQ(static_cast<size_t>(cursor - r.text), r.consumed) << testing::PrintToString(r.text);
+  }
+  const char *none = nullptr;
+  EXPECT_EQ(orvanta::utf8_next(&none), 0);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(orvanta::utf8_next(nullptr), 0);
+}
+
+TEST(IsSeparator, RangeEdgesAndExtras) {
+  const struct {
+    int32_t c;
+    bool separator;
+  } rows[] = {
+      {0, true},       {9, true},       {32, true},      {33, false},     {126, false},
+      {127, true},     {160, true},     {161, false},    {8191, false},   {8192, true},
+      {8203, true},    {8204, false},   {0x1680, true},  {0x1681, false}, {0x180E, true},
+      {0x2028, true},  {0x2029, true},  {0x202A, false}, {0x205F, true},  {0x3000, true},
+      {0x3001, false}, {0x10000, false},
+  };
+  for (const auto &r : rows) EXPECT_EQ(orvanta::is_separator(r.c), r.separator) << std::hex << r.c;
+}
+
+TEST(Tables, LatinRowsAreIndexedByCodePoint) {
+  for (int i = 0; i < orvanta::latin_rows; ++i)
+    EXPECT_EQ(orvanta::latin_replacements[i].code, orvanta::latin_first + i) << "row " << i;
+}
+
+// ---- iso2_to_utf8 --------------------------------------------------------
+
+TEST(Iso2ToUtf8, EveryByteRoundTripsThroughIconv) {
+  for (int b = 0x20; b <= 0xFF; ++b) {
+    const char text[2] = {static_cast<char>(b), '\0'};
+    CText out(orvanta::iso2_to_utf8(text));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::strlen(out.get()), b < 0x80 ? 1u : 2u) << b;
+    EXPECT_EQ(convert(out.get(), "ISO-8859-2", "UTF-8"), std::string(text)) << b;
+  }
+}
+
+TEST(Iso2ToUtf8, WholeTextAndEmptyText) {
+  std::string all;
+  for (int b = 1; b <= 0xFF; ++b) all += static_cast<char>(b);
+  CText out(orvanta::iso2_to_utf8(all.c_str()));
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(convert(out.get(), "ISO-8859-2", "UTF-8"), all);
+  CText polish(orvanta::iso2_to_utf8("Za\xBF\xF3\xB3\xE6 g\xEA\xB6l\xB1"));
+  ASSERT_NE(polish, nullptr);
+  EXPECT_STREQ(polish.get(), "Zażółć gęślą");
+  CText empty(orvanta::iso2_to_utf8(""));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_STREQ(empty.get(), "");
+}
+
+}  // namespace
