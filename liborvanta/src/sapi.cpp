@@ -1,16 +1,442 @@
-// Placeholder until the bridge mode lands: opening a bridge voice fails cleanly.
+// The SAPI bridge: settings, start of the bridge server, the line protocol and
+// the WAV result.
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "internal.h"
 
-namespace orvanta {
+extern char **environ;
 
-OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *, int, char **error) {
-  set_error(error, "Tryb opensapi.rockbox nie jest obsługiwany w sekcji [%s]", section->name);
+namespace orvanta {
+namespace {
+
+constexpr int kDefaultPort = 8765;
+constexpr int kSpawnTries = 15;
+// The smallest WAV of the kind the bridge writes: RIFF header, a 16-byte
+// "fmt " chunk and the data chunk's header.
+constexpr long long kMinWavBytes = 44;
+// One sentence of speech is at most a few megabytes; the cap keeps a broken
+// bridge from making us allocate whatever length it announces.
+constexpr long long kMaxWavBytes = 64LL << 20;
+
+// The leading decimal number as strtol reads it, saturated to int; errno is
+// left as it was, since callers may still report it.
+int leading_int(const char *text, const char **rest) {
+  int saved = errno;
+  char *end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  errno = saved;
+  if (rest != nullptr) *rest = end;
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+uint32_t le32(const unsigned char *p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Closes the stream without letting fclose change the error number that the
+// caller is about to report.
+void close_keep_errno(FILE *stream) {
+  int saved = errno;
+  std::fclose(stream);
+  errno = saved;
+}
+
+OrvaHandle *setup_failed(OrvaHandle *handle, OrvaConf *conf) {
+  if (handle != nullptr) {
+    sapi_free(handle);
+    std::free(handle);
+  }
   orva_FreeConf(conf);
   return nullptr;
 }
 
-void sapi_free(OrvaHandle *) {}
+bool send_line(FILE *stream, const char *line) {
+  return std::fprintf(stream, "%s\n", line) >= 0 && std::fflush(stream) == 0;
+}
+
+void sleep_one_second() {
+  timespec left{1, 0};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// The environment of the bridge's child, made before the fork so that the
+// child itself only calls what is safe between fork and exec.
+std::vector<std::string> child_environment(const char *wine) {
+  std::vector<std::string> env;
+  for (char **e = environ; e != nullptr && *e != nullptr; ++e) {
+    if (wine != nullptr && std::strncmp(*e, "WINEPREFIX=", 11) == 0) continue;
+    env.emplace_back(*e);
+  }
+  if (wine != nullptr) env.push_back(std::string("WINEPREFIX=") + wine);
+  return env;
+}
+
+bool wav_length_ok(long long length, char **error) {
+  if (length >= kMinWavBytes && length <= kMaxWavBytes) return true;
+  set_error(error, "Błędna długość wyniku WAV: %lld bajtów", length);
+  return false;
+}
+
+// Reads exactly length bytes of a WAV result, strips its header and hands back
+// the samples moved to the start of the same buffer.
+int16_t *read_wav(OrvaHandle *handle, FILE *source, long long length, int32_t *count, char **error) {
+  size_t want = static_cast<size_t>(length);
+  auto *bytes = static_cast<unsigned char *>(std::malloc(want));
+  if (bytes == nullptr) {
+    std::fclose(source);
+    errno = ENOMEM;
+    set_errno_error(error);
+    return nullptr;
+  }
+  size_t got = std::fread(bytes, 1, want, source);
+  std::fclose(source);
+  if (got < want) {
+    std::free(bytes);
+    set_error(error, "Niepełny wynik WAV: %zu z %zu bajtów", got, want);
+    return nullptr;
+  }
+  unsigned long long offset = static_cast<unsigned long long>(le32(bytes + 16)) + 28;
+  if (offset > want) {
+    std::free(bytes);
+    set_error(error, "Wynik WAV krótszy niż jego nagłówek (%zu bajtów)", want);
+    return nullptr;
+  }
+  handle->frequency = static_cast<int32_t>(le32(bytes + 24));
+  size_t data = want - static_cast<size_t>(offset);
+  std::memmove(bytes, bytes + offset, data);
+  if (count != nullptr) *count = static_cast<int32_t>(data / 2);
+  return reinterpret_cast<int16_t *>(bytes);
+}
+
+// The file dialect: the reply only says the file "osapi.wav" is ready.
+int16_t *receive_file(OrvaHandle *handle, const char *line, int32_t *count, char **error) {
+  if (leading_int(line, nullptr) != 201) {
+    set_error(error, "%s", line);
+    return nullptr;
+  }
+  std::string name = std::string(handle->path != nullptr ? handle->path : "") + "/osapi.wav";
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) {
+    set_errno_error(error);
+    return nullptr;
+  }
+  long long length = static_cast<long long>(st.st_size);
+  if (!wav_length_ok(length, error)) return nullptr;
+  FILE *file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) {
+    set_errno_error(error);
+    return nullptr;
+  }
+  return read_wav(handle, file, length, count, error);
+}
+
+// The stream dialect: "200:<anything>:<length>" and then the WAV bytes.
+int16_t *receive_stream(OrvaHandle *handle, FILE *stream, char *line, int32_t *count, char **error) {
+  const char *rest = nullptr;
+  int code = leading_int(line, &rest);
+  const char *second = (code == 200 && *rest == ':') ? std::strchr(rest + 1, ':') : nullptr;
+  long long length = -1;
+  if (second != nullptr) {
+    int saved = errno;
+    char *end = nullptr;
+    length = std::strtoll(second + 1, &end, 10);
+    errno = saved;
+    if (end == second + 1) length = -1;
+  }
+  if (length < 0) {
+    std::fclose(stream);
+    set_error(error, "%s", trim_blank(line));
+    return nullptr;
+  }
+  if (!wav_length_ok(length, error)) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  return read_wav(handle, stream, length, count, error);
+}
+
+}  // namespace
+
+char *sapi_spawn_command(const char *spawncmd, int port) {
+  std::string_view cmd(spawncmd != nullptr ? spawncmd : "");
+  if (cmd.find("%P") == std::string_view::npos) return strndup(cmd.data(), cmd.size());
+  std::string out;
+  for (size_t i = 0; i < cmd.size(); ++i) {
+    if (cmd[i] != '%') {
+      out += cmd[i];
+    } else if (i + 1 < cmd.size()) {
+      ++i;
+      if (cmd[i] == 'P')
+        out += std::to_string(port);
+      else
+        out += cmd[i];
+    }
+  }
+  return strndup(out.data(), out.size());
+}
+
+bool sapi_find_engine(FILE *stream, const char *voice, int32_t *engine) {
+  bool chosen = false;
+  size_t voice_len = std::strlen(voice);
+  char line[1024];
+  while (std::fgets(line, sizeof line, stream) != nullptr) {
+    const char *p = nullptr;
+    if (leading_int(line, &p) != 297) break;
+    if (chosen) continue;
+    // ":" <unused> ":" <engine number> ":" <voice name> ":" ...
+    if (*p != ':') continue;
+    p = std::strchr(p + 1, ':');
+    if (p == nullptr) continue;
+    const char *digits = p + 1;
+    int saved = errno;
+    char *end = nullptr;
+    long number = std::strtol(digits, &end, 10);
+    errno = saved;
+    if (end == digits || *end != ':' || number < INT32_MIN || number > INT32_MAX) continue;
+    const char *name = end + 1;
+    size_t name_len = std::strcspn(name, ":");
+    if (name[name_len] != ':') name_len = std::strcspn(name, "\r\n");
+    if (name_len == voice_len && strncasecmp(name, voice, voice_len) == 0) {
+      *engine = static_cast<int32_t>(number);
+      chosen = true;
+    }
+  }
+  return chosen;
+}
+
+OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, int port, char **error) {
+  const char *voice = conf_get(section, "voice");
+  if (voice == nullptr) {
+    set_error(error, "Brak parametru 'voice' w sekcji [%s]", section->name);
+    return setup_failed(nullptr, conf);
+  }
+  const char *patch = conf_get(section, "patch");
+  int patched = (patch != nullptr && std::strcmp(patch, "brenic") == 0) ? 1 : 0;
+  int autospawn = 0;
+  if (const char *value = conf_get(section, "autospawn"); value != nullptr) {
+    autospawn = parse_bool(value);
+    if (autospawn < 0) {
+      set_error(error, "Błędna wartość '%s' parametru 'autospawn' w sekcji [%s]", value, section->name);
+      return setup_failed(nullptr, conf);
+    }
+  }
+  if (autospawn == 1) {
+    for (const char *key : {"spawndir", "spawncmd"}) {
+      if (conf_get(section, key) == nullptr) {
+        set_error(error, "Brak parametru '%s' w sekcji [%s]", key, section->name);
+        return setup_failed(nullptr, conf);
+      }
+    }
+  }
+  if (patched == 0 && conf_get(section, "path") == nullptr) {
+    set_error(error, "Brak parametru 'path' w sekcji [%s]", section->name);
+    return setup_failed(nullptr, conf);
+  }
+
+  auto *handle = static_cast<OrvaHandle *>(std::calloc(1, sizeof(OrvaHandle)));
+  handle->conf = conf;
+  handle->section = section;
+  handle->mode = MODE_SAPI;
+  handle->patched = patched;
+  handle->autospawn = autospawn;
+  if (patched == 0) handle->path = expand_tilde(conf_get(section, "path"));
+  handle->spawncmd = expand_tilde(conf_get(section, "spawncmd"));
+  handle->spawndir = expand_tilde(conf_get(section, "spawndir"));
+  handle->wine = expand_tilde(conf_get(section, "wine"));
+  handle->silmpx = conf_silmpx(section);
+  handle->timeout = conf_timeout(section);
+  handle->sapiPort = conf_port(section, port, kDefaultPort);
+  const char *host_text = conf_host(section, host);
+  // A bridge on another machine is never started from here.
+  if (std::strcmp(host_text, "127.0.0.1") != 0 && std::strcmp(host_text, "localhost") != 0)
+    handle->autospawn = 0;
+  if (!orva_InitAddr(host_text, handle->sapiPort, &handle->sapiAddr)) {
+    set_error(error, "Błędny adres %s:%d w sekcji [%s]", host_text, handle->sapiPort, section->name);
+    return setup_failed(handle, conf);
+  }
+
+  bool started = false;
+  FILE *stream = orva_ConnectFile(&handle->sapiAddr, handle->timeout);
+  if (stream == nullptr && handle->autospawn == 1) {
+    stream = sapi_autospawn(handle);
+    started = true;
+  }
+  if (stream == nullptr) {
+    set_errno_error(error);
+    return setup_failed(handle, conf);
+  }
+  send_line(stream, "getEngine");
+  int ready = wait_readable(fileno(stream), 1000);
+  if (ready < 0) {
+    close_keep_errno(stream);
+    set_errno_error(error);
+    return setup_failed(handle, conf);
+  }
+  if (ready == 0) {
+    std::fclose(stream);
+    stream = nullptr;
+    if (handle->autospawn == 1 && !started) {
+      stream = sapi_autospawn(handle);
+      started = true;
+    } else {
+      errno = ETIMEDOUT;
+    }
+    if (stream == nullptr) {
+      set_errno_error(error);
+      return setup_failed(handle, conf);
+    }
+    send_line(stream, "getEngine");
+  }
+  int32_t engine = -1;
+  bool chosen = sapi_find_engine(stream, voice, &engine);
+  std::fclose(stream);
+  if (!chosen) {
+    set_error(error, "Brak głosu SAPI '%s' w sekcji [%s]", voice, section->name);
+    return setup_failed(handle, conf);
+  }
+  handle->engine = engine;
+  return handle;
+}
+
+void sapi_free(OrvaHandle *handle) {
+  for (char **text : {&handle->path, &handle->spawndir, &handle->spawncmd, &handle->wine}) {
+    std::free(*text);
+    *text = nullptr;
+  }
+}
+
+FILE *sapi_autospawn(OrvaHandle *handle) {
+  // Everything the child needs is made here: between fork and exec only
+  // async-signal-safe calls are allowed.
+  std::unique_ptr<char, decltype(&std::free)> command(sapi_spawn_command(handle->spawncmd, handle->sapiPort),
+                                                      &std::free);
+  std::vector<std::string> env = child_environment(handle->wine);
+  std::vector<char *> envp;
+  for (auto &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char sh[] = "sh", dash_c[] = "-c";
+  char *argv[] = {sh, dash_c, command.get(), nullptr};
+
+  pid_t pid = fork();
+  if (pid < 0) return nullptr;
+  if (pid == 0) {
+    // /dev/null rather than closed descriptors: a closed 0, 1 or 2 would be
+    // taken by the next file the server opens, which then gets its output.
+    int fd = open("/dev/null", O_RDWR);
+    if (fd >= 0) {
+      dup2(fd, 0);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      if (fd > 2) close(fd);
+    }
+    if (handle->spawndir != nullptr && chdir(handle->spawndir) != 0) {
+      // The command then runs where we are; that is its own business.
+    }
+    execve("/bin/sh", argv, envp.data());
+    _exit(0);
+  }
+  for (int i = 0; i < kSpawnTries; ++i) {
+    sleep_one_second();
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      errno = ECHILD;
+      return nullptr;
+    }
+    if (FILE *stream = orva_ConnectFile(&handle->sapiAddr, handle->timeout); stream != nullptr) return stream;
+  }
+  return nullptr;
+}
+
+int sapi_command(FILE *stream, const char *command, char reply[256]) {
+  send_line(stream, command);
+  if (std::fgets(reply, 256, stream) == nullptr) return -1;
+  const char *rest = nullptr;
+  int code = leading_int(reply, &rest);
+  while (std::isspace(static_cast<unsigned char>(*rest))) ++rest;
+  std::memmove(reply, rest, std::strlen(rest) + 1);
+  return code;
+}
+
+FILE *sapi_send(OrvaHandle *handle, char *text, char **error) {
+  char *p = trim_blank(text);
+  while (*p == '<' || std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (*p == '\0') {
+    set_error(error, "Puste zdanie");
+    return nullptr;
+  }
+  FILE *stream = orva_ConnectFile(&handle->sapiAddr, handle->timeout);
+  if (stream == nullptr) {
+    set_errno_error(error);
+    return nullptr;
+  }
+  char set_engine[32];
+  std::snprintf(set_engine, sizeof set_engine, "setEngine %d", static_cast<int>(handle->engine));
+  const char *commands[] = {set_engine, handle->patched ? "outFile pipe" : "outFile osapi.wav", "setVol 100",
+                            "setRate 0"};
+  char reply[256];
+  for (const char *command : commands) {
+    errno = 0;
+    if (sapi_command(stream, command, reply) < 0) {
+      // A refusal or a closed connection leaves no error number of its own;
+      // "Success" would be no message at all.
+      if (errno == 0) errno = EPROTO;
+      close_keep_errno(stream);
+      set_errno_error(error);
+      return nullptr;
+    }
+  }
+  char *utf8 = iso2_to_utf8(p);
+  if (utf8 == nullptr) {
+    std::fclose(stream);
+    set_error(error, "Błąd konwersji tekstu na UTF-8");
+    return nullptr;
+  }
+  // One command per line: a line break inside the sentence would reach the
+  // bridge as commands of its own.
+  for (char *c = utf8; *c != '\0'; ++c)
+    if (*c == '\n' || *c == '\r') *c = ' ';
+  std::fprintf(stream, "speakMe %s\n", utf8);
+  std::fflush(stream);
+  std::free(utf8);
+  return stream;
+}
+
+int16_t *sapi_receive(OrvaHandle *handle, FILE *stream, int32_t *count, char **error) {
+  char line[256];
+  errno = 0;
+  if (std::fgets(line, sizeof line, stream) == nullptr) {
+    if (errno == 0) errno = EPROTO;
+    close_keep_errno(stream);
+    set_errno_error(error);
+    return nullptr;
+  }
+  if (handle->patched == 1) return receive_stream(handle, stream, line, count, error);
+  std::fclose(stream);
+  return receive_file(handle, line, count, error);
+}
+
+int16_t *sapi_wave(OrvaHandle *handle, char *text, int32_t *count, char **error) {
+  FILE *stream = sapi_send(handle, text, error);
+  if (stream == nullptr) return nullptr;
+  return sapi_receive(handle, stream, count, error);
+}
 
 }  // namespace orvanta

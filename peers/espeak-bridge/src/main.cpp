@@ -1,0 +1,194 @@
+// espeak-bridge: listens on 127.0.0.1, serves one connection at a time, and
+// stops by itself after an idle time.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "bridge.h"
+
+namespace {
+
+constexpr size_t kMaxLine = 64 * 1024;
+
+const char kUsage[] =
+    "Uzycie: espeak-bridge [--port N] [--idle SEKUNDY] [--dir KATALOG] [--engines PLIK]\n"
+    "                      [--client-timeout SEKUNDY]\n"
+    "Zastepczy serwer mostu SAPI: protokol liniowy na 127.0.0.1, mowa z espeak-ng.\n"
+    "  --port N            port TCP (domyslnie 8765; 0: dowolny wolny, wypisany na wyjscie)\n"
+    "  --idle SEKUNDY      konczy prace po tylu sekundach bez polaczen (domyslnie 300; 0: nigdy)\n"
+    "  --dir KATALOG       katalog plikow polecenia outFile NAZWA (domyslnie biezacy)\n"
+    "  --engines PLIK      lista glosow: numer:glos-espeak:nazwa:plec:jezyk:producent\n"
+    "  --client-timeout S  rozlacza klienta milczacego przez S sekund (domyslnie 10)\n";
+
+struct Options {
+  int port = 8765;
+  int idle = 300;
+  int client_timeout = 10;
+  std::string dir = ".";
+  std::string engines;
+};
+
+bool parse_number(const char *text, int low, int high, int *out) {
+  char *end = nullptr;
+  errno = 0;
+  long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < low || v > high) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// -1 to go on, otherwise the exit status.
+int parse_options(int argc, char **argv, Options *o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool ok = v != nullptr;
+    if (a == "--port" && ok) ok = parse_number(v, 0, 65535, &o->port);
+    else if (a == "--idle" && ok) ok = parse_number(v, 0, 1000000, &o->idle);
+    else if (a == "--client-timeout" && ok) ok = parse_number(v, 1, 3600, &o->client_timeout);
+    else if (a == "--dir" && ok) o->dir = v;
+    else if (a == "--engines" && ok) o->engines = v;
+    else ok = false;
+    if (!ok) {
+      std::fprintf(stderr, "espeak-bridge: bledny argument '%s'\n%s", argv[i], kUsage);
+      return 3;
+    }
+    ++i;
+  }
+  return -1;
+}
+
+int listen_on(int port, int *bound) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  *bound = ntohs(addr.sin_port);
+  return fd;
+}
+
+bool send_all(int fd, const std::string &bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // the client went away; the next one is served
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// One connection: lines in, answers out, until the client closes, falls
+// silent, or cannot be written to.
+void serve(int fd, const bridge::Service &service, int timeout_s) {
+  bridge::Session session;
+  std::string buffer;
+  bool discarding = false;  // inside a line that was too long
+  char chunk[8192];
+  for (;;) {
+    size_t nl;
+    while ((nl = buffer.find('\n')) != std::string::npos) {
+      std::string line = buffer.substr(0, nl);
+      buffer.erase(0, nl + 1);
+      if (discarding) {
+        discarding = false;
+        continue;
+      }
+      if (!send_all(fd, bridge::answer(service, session, line))) return;
+    }
+    if (buffer.size() > kMaxLine) {
+      if (!discarding && !send_all(fd, "501 Zbyt dluga linia\n")) return;
+      discarding = true;
+      buffer.clear();
+    }
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, timeout_s * 1000);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    buffer.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Options o;
+  if (int r = parse_options(argc, argv, &o); r >= 0) return r;
+  std::signal(SIGPIPE, SIG_IGN);
+
+  bridge::Service service;
+  service.dir = o.dir;
+  if (o.engines.empty()) {
+    service.engines = bridge::default_engines();
+  } else {
+    std::string error;
+    service.engines = bridge::read_engines(o.engines, &error);
+    if (service.engines.empty()) {
+      std::fprintf(stderr, "espeak-bridge: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  if (!bridge::speech_init()) {
+    std::fputs("espeak-bridge: espeak-ng nie wystartowal\n", stderr);
+    return 1;
+  }
+  int port = 0;
+  int listener = listen_on(o.port, &port);
+  if (listener < 0) {
+    std::fprintf(stderr, "espeak-bridge: 127.0.0.1:%d: %s\n", o.port, std::strerror(errno));
+    return 1;
+  }
+  if (o.port == 0) {
+    std::printf("%d\n", port);
+    std::fflush(stdout);
+  }
+
+  using clock = std::chrono::steady_clock;
+  auto last = clock::now();
+  for (;;) {
+    int wait = -1;
+    if (o.idle > 0) {
+      auto left = std::chrono::seconds(o.idle) - (clock::now() - last);
+      if (left <= clock::duration::zero()) break;
+      wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+    }
+    pollfd p{listener, POLLIN, 0};
+    int r = poll(&p, 1, wait);
+    if (r < 0 && errno != EINTR) break;
+    if (r <= 0) continue;
+    int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    serve(fd, service, o.client_timeout);
+    close(fd);
+    last = clock::now();
+  }
+  close(listener);
+  return 0;
+}

@@ -1,0 +1,282 @@
+// The stand-in bridge as its clients see it: the built program on a loopback
+// port, spoken to line by line.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bridge on a free port, ended by its pid when the test ends.
+class Bridge {
+ public:
+  explicit Bridge(std::vector<std::string> extra) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    std::vector<std::string> args = {ESPEAK_BRIDGE, "--port", "0", "--idle", "20"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char *> argv;
+      for (auto &a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    pollfd p{out[0], POLLIN, 0};
+    char buf[32] = {};
+    if (poll(&p, 1, 10000) == 1 && read(out[0], buf, sizeof buf - 1) > 0) port_ = std::atoi(buf);
+    close(out[0]);
+  }
+  ~Bridge() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  // Reaps the bridge if it has ended within ms; its exit status, or -1.
+  int ended_within(int ms) {
+    for (int waited = 0; waited <= ms; waited += 50) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class Client {
+ public:
+  explicit Client(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~Client() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  void send_text(const std::string &s) { ASSERT_EQ(send(fd_, s.data(), s.size(), MSG_NOSIGNAL), (ssize_t)s.size()); }
+  // One line without its line feed; "" after 10 s or at the end.
+  std::string line() {
+    std::string out;
+    char c;
+    while (read_bytes(&c, 1))
+      if (c == '\n') return out;
+      else out += c;
+    return out;
+  }
+  std::string bytes(size_t n) {
+    std::string out(n, '\0');
+    size_t got = 0;
+    while (got < n && read_bytes(&out[got], 1)) ++got;
+    out.resize(got);
+    return out;
+  }
+  std::string ask(const std::string &command) {
+    send_text(command + "\n");
+    return line();
+  }
+  void close_now() {
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  bool read_bytes(char *c, size_t n) {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 10000) == 1 && recv(fd_, c, n, 0) == (ssize_t)n;
+  }
+  int fd_ = -1;
+};
+
+uint32_t le32(const std::string &s, size_t at) {
+  auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(s[at + i])); };
+  return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+}
+
+void expect_speech_wav(const std::string &wav) {
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(le32(wav, 16), 16u);
+  EXPECT_EQ(le32(wav, 24), 22050u);
+  EXPECT_EQ(wav.substr(36, 4), "data");
+  EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+  // Speech, not silence: some sample well away from zero.
+  int peak = 0;
+  for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+    int v = static_cast<int16_t>(static_cast<unsigned char>(wav[i]) | static_cast<unsigned char>(wav[i + 1]) << 8);
+    peak = std::max(peak, std::abs(v));
+  }
+  EXPECT_GT(peak, 1000);
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/espeak-bridge-test-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+TEST(EspeakBridge, AnswersEveryCommandWithACodedLine) {
+  TempDir dir;
+  Bridge bridge({"--dir", dir.path.string()});
+  ASSERT_GT(bridge.port(), 0);
+  Client c(bridge.port());
+  ASSERT_TRUE(c.ok());
+  struct {
+    const char *command, *reply;
+  } rows[] = {
+      {"setEngine 2", "200 OK"},        {"setEngine 99", "501 Nieznany silnik"},
+      {"setEngine x", "501 Nieznany silnik"},
+      {"setVol 100", "200 OK"},         {"setVol 101", "501 Błędna głośność"},
+      {"setVol", "501 Błędna głośność"}, {"setRate -10", "200 OK"},
+      {"setRate 11", "501 Błędne tempo"}, {"outFile ../x.wav", "501 Błędna nazwa pliku"},
+      {"outFile a/b.wav", "501 Błędna nazwa pliku"}, {"outFile .hidden", "501 Błędna nazwa pliku"},
+      {"speakMe Ala ma kota", "502 Brak polecenia outFile"},
+      {"outFile pipe", "200 OK"},       {"speakMe   ", "501 Pusty tekst"},
+      {"hello", "500 Nieznane polecenie"}, {"", "500 Nieznane polecenie"},
+  };
+  for (const auto &row : rows) EXPECT_EQ(c.ask(row.command), row.reply) << row.command;
+}
+
+TEST(EspeakBridge, ListsPolishEnginesThenAnotherCode) {
+  Bridge bridge({});
+  Client c(bridge.port());
+  ASSERT_TRUE(c.ok());
+  c.send_text("getEngine\n");
+  int engines = 0;
+  std::string line;
+  while ((line = c.line()).rfind("297:", 0) == 0) {
+    ++engines;
+    // 297:<unused>:<number>:<name>:<gender>:<language>:<vendor>
+    EXPECT_NE(line.find(":415:IVONA"), std::string::npos) << line;
+  }
+  EXPECT_EQ(engines, 4);
+  EXPECT_EQ(line, "200 OK");
+}
+
+TEST(EspeakBridge, StreamsAWavOfSpeech) {
+  Bridge bridge({});
+  Client c(bridge.port());
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(c.ask("outFile pipe"), "200 OK");
+  std::string head = c.ask("speakMe Dzień dobry, zażółć gęślą jaźń.");
+  ASSERT_EQ(head.rfind("200:wav:", 0), 0u) << head;
+  size_t length = std::stoul(head.substr(8));
+  std::string wav = c.bytes(length);
+  ASSERT_EQ(wav.size(), length);
+  expect_speech_wav(wav);
+}
+
+TEST(EspeakBridge, WritesTheNamedFileIntoItsDirectory) {
+  TempDir dir;
+  Bridge bridge({"--dir", dir.path.string()});
+  Client c(bridge.port());
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(c.ask("setEngine 3"), "200 OK");
+  EXPECT_EQ(c.ask("outFile osapi.wav"), "200 OK");
+  EXPECT_EQ(c.ask("speakMe Jeden, dwa, trzy."), "201 osapi.wav");
+  std::ifstream in(dir.path / "osapi.wav", std::ios::binary);
+  std::string wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  expect_speech_wav(wav);
+  // Nothing else is left behind (no temporary file).
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(EspeakBridge, SurvivesClientsThatVanishOrFloodIt) {
+  Bridge bridge({});
+  {
+    Client gone(bridge.port());
+    ASSERT_TRUE(gone.ok());
+    gone.send_text("outFile pipe\nspeakMe " + std::string(2000, 'a') + " koniec.\n");
+    gone.close_now();
+  }
+  {
+    Client flood(bridge.port());
+    ASSERT_TRUE(flood.ok());
+    flood.send_text(std::string(200000, 'x') + "\n");
+    EXPECT_EQ(flood.line(), "501 Zbyt dluga linia");
+    EXPECT_EQ(flood.ask("setVol 50"), "200 OK");
+  }
+  Client next(bridge.port());
+  ASSERT_TRUE(next.ok());
+  EXPECT_EQ(next.ask("setRate 0"), "200 OK");
+}
+
+TEST(EspeakBridge, StopsByItselfWhenIdle) {
+  Bridge bridge({"--idle", "1"});
+  ASSERT_GT(bridge.port(), 0);
+  EXPECT_EQ(bridge.ended_within(5000), 0);
+}
+
+TEST(EspeakBridge, RejectsBadArgumentsAndEngineFiles) {
+  TempDir dir;
+  std::ofstream(dir.path / "bad.conf") << "1:pl:no gender field\n";
+  std::string bad_engines = "--engines " + (dir.path / "bad.conf").string();
+  struct {
+    std::string args;
+    int status;
+  } rows[] = {{"--port 70000", 3}, {"--idle", 3}, {"--bogus", 3}, {bad_engines, 2}, {"--help", 0}};
+  for (const auto &row : rows) {
+    std::string cmd = std::string(ESPEAK_BRIDGE) + " " + row.args + " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), row.status) << row.args;
+  }
+}
+
+TEST(EspeakBridge, OffersTheEnginesOfItsFile) {
+  TempDir dir;
+  std::ofstream(dir.path / "e.conf") << "# my voices\n\n7:pl+m2:Głos Testowy:Male:415:IVONA test\n"
+                                        "8:en:English Voice:Female:409:Other Vendor: Inc\n";
+  Bridge bridge({"--engines", (dir.path / "e.conf").string()});
+  Client c(bridge.port());
+  ASSERT_TRUE(c.ok());
+  c.send_text("getEngine\n");
+  EXPECT_EQ(c.line(), "297:SAPI5:7:Głos Testowy:Male:415:IVONA test");
+  EXPECT_EQ(c.line(), "297:SAPI5:8:English Voice:Female:409:Other Vendor: Inc");
+  EXPECT_EQ(c.line(), "200 OK");
+  EXPECT_EQ(c.ask("setEngine 1"), "501 Nieznany silnik");
+  EXPECT_EQ(c.ask("setEngine 7"), "200 OK");
+}
+
+}  // namespace
