@@ -61,6 +61,7 @@ std::string outcome(const OrvaConf *conf) {
 struct ParseCase {
   std::string title, file, expected;
 };
+void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.title; }
 
 std::vector<ParseCase> load_cases() {
   std::ifstream in(TEST_SOURCE_DIR "/tests/data/conf_cases.txt");
@@ -305,7 +306,9 @@ TEST(UnquoteValue, RejectsOnlyTextAfterTheClosingQuote) {
   for (const auto &r : rows) {
     std::string buf = r.in;
     EXPECT_EQ(unquote_value(buf.data()), r.ok) << r.in;
-    if (r.ok) EXPECT_STREQ(buf.c_str(), r.out) << r.in;
+    if (r.ok) {
+      EXPECT_STREQ(buf.c_str(), r.out) << r.in;
+    }
   }
 }
 

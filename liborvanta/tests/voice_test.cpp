@@ -43,7 +43,9 @@ class OpenVoice : public ScratchDir {
     HandlePtr h(ORVA_openNetwork(name, host, port, &err));
     CText owned(err);
     *message = err ? err : "";
-    if (h) EXPECT_EQ(err, nullptr) << "a message was stored on success";
+    if (h) {
+      EXPECT_EQ(err, nullptr) << "a message was stored on success";
+    }
     return h;
   }
 };
@@ -139,7 +141,9 @@ TEST_F(OpenVoice, BridgeModeIsMatchedWithoutRegardToCase) {
   std::string message;
   HandlePtr h = open("[Ewa]\nmode = OpenSAPI.Rockbox\nvoice = x\nport = 1\ntimeout = 200\n", "ewa", nullptr, 0,
                      &message);
-  if (h) EXPECT_EQ(h->mode, MODE_SAPI);
+  if (h) {
+    EXPECT_EQ(h->mode, MODE_SAPI);
+  }
   EXPECT_EQ(message.find("Nieznany tryb"), std::string::npos) << message;
 }
 
