@@ -35,12 +35,10 @@ constexpr long long kMaxWavBytes = 64LL << 20;
 
 // The leading decimal number as strtol reads it, saturated to int; errno is
 // left as it was, since callers may still report it.
-int leading_int(const char *text, const char **rest) {
+int leading_int(const char *text, char **rest) {
   int saved = errno;
-  char *end = nullptr;
-  long v = std::strtol(text, &end, 10);
+  long v = std::strtol(text, rest, 10);
   errno = saved;
-  if (rest != nullptr) *rest = end;
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
   return static_cast<int>(v);
@@ -151,7 +149,7 @@ int16_t *receive_file(OrvaHandle *handle, const char *line, int32_t *count, char
 
 // The stream dialect: "200:<anything>:<length>" and then the WAV bytes.
 int16_t *receive_stream(OrvaHandle *handle, FILE *stream, char *line, int32_t *count, char **error) {
-  const char *rest = nullptr;
+  char *rest = nullptr;
   int code = leading_int(line, &rest);
   const char *second = (code == 200 && *rest == ':') ? std::strchr(rest + 1, ':') : nullptr;
   long long length = -1;
@@ -199,7 +197,7 @@ bool sapi_find_engine(FILE *stream, const char *voice, int32_t *engine) {
   size_t voice_len = std::strlen(voice);
   char line[1024];
   while (std::fgets(line, sizeof line, stream) != nullptr) {
-    const char *p = nullptr;
+    char *p = nullptr;
     if (leading_int(line, &p) != 297) break;
     if (chosen) continue;
     // ":" <unused> ":" <engine number> ":" <voice name> ":" ...
@@ -368,7 +366,7 @@ FILE *sapi_autospawn(OrvaHandle *handle) {
 int sapi_command(FILE *stream, const char *command, char reply[256]) {
   send_line(stream, command);
   if (std::fgets(reply, 256, stream) == nullptr) return -1;
-  const char *rest = nullptr;
+  char *rest = nullptr;
   int code = leading_int(reply, &rest);
   while (std::isspace(static_cast<unsigned char>(*rest))) ++rest;
   std::memmove(reply, rest, std::strlen(rest) + 1);
