@@ -1,0 +1,362 @@
+// Phrase output: the counting pass that fills the word-group totals, the
+// writing pass that times every phone and writes its lines, the final pause,
+// and the two exported phrase calls.
+#include <cstdarg>
+#include <cstring>
+
+#include "phrase.h"
+
+namespace velmira {
+
+namespace {
+
+// Every line is built whole before it reaches the sink, so a failed append
+// can never leave half a line behind.  The pitch points go through the
+// sink's own point writer into this local buffer; its capacity is never
+// reached (a vowel line has at most ten points of under 32 characters).
+class Line {
+ public:
+  Line() { text_[0] = '\0'; }
+  Line(const Line &) = delete;
+  Line &operator=(const Line &) = delete;
+
+  __attribute__((format(printf, 2, 3))) void add(const char *fmt, ...) {
+    std::va_list args;
+    va_start(args, fmt);
+    int room = kRoom - buf_.length;
+    int n = std::vsnprintf(text_ + buf_.length, static_cast<size_t>(room), fmt, args);
+    va_end(args);
+    if (n > 0) buf_.length += n < room ? n : room - 1;
+  }
+  void point(int32_t position, double value) {
+    if (buf_.length + kPointRoom < kRoom) write_pitch_point(&buf_, nullptr, position, value);
+  }
+  const char *text() const { return text_; }
+
+ private:
+  static constexpr int kRoom = 1024;
+  static constexpr int kPointRoom = 64;
+  char text_[kRoom];
+  OutBuf buf_{text_, 0, kRoom};
+};
+
+class Sink {
+ public:
+  Sink(FILE *out, OutBuf *buf) : out_(out), buf_(buf) {}
+
+  // After a failed append nothing more of the phrase is written.
+  void write(const char *line) {
+    if (failed_) return;
+    if (!buf_) {
+      if (out_) std::fputs(line, out_);
+      return;
+    }
+    int64_t before = buf_->length;
+    send_outbuf(buf_, line);
+    if (int64_t{buf_->length} != before + static_cast<int64_t>(std::strlen(line))) fail();
+  }
+  void write(const Line &line) { write(line.text()); }
+
+  int32_t extra_phone(const ModMbrola *mod, const char *symbol, const MbrolaPhone *right, const MbrolaPhone *left) {
+    if (failed_) return 0;
+    int64_t before = buf_ ? buf_->length : 0;
+    int32_t duration = emit_extra_phone(mod, symbol, right, left, buf_ ? nullptr : out_, buf_);
+    if (buf_ && duration != 0 && buf_->length == before) fail();
+    return duration;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  void fail() {
+    failed_ = true;
+    std::fputs("Mbrola: brak pamieci\n", stderr);
+  }
+
+  FILE *out_;
+  OutBuf *buf_;
+  bool failed_ = false;
+};
+
+struct Phrase {
+  const ModMbrola *mod;
+  const char *text;
+  int32_t mode;
+  PhrasePlan &plan;
+  Sink &sink;
+};
+
+// Lines inserted before a vowel, in the order they are written.
+struct BeforeVowel {
+  uint64_t flag;
+  const char *name;
+  int32_t ModMbrola::*length;
+};
+constexpr BeforeVowel before_vowel[] = {
+    {RULE_BEFORE_j, "j", &ModMbrola::dur_j},
+    {RULE_BEFORE_z, "z", &ModMbrola::dur_sibilant},
+    {RULE_BEFORE_Z, "Z", &ModMbrola::dur_sibilant},
+    {RULE_BEFORE_s, "s", &ModMbrola::dur_sibilant},
+    {RULE_BEFORE_s_SOFT, "s'", &ModMbrola::dur_sibilant},
+    {RULE_BEFORE_S, "S", &ModMbrola::dur_sibilant},
+    {RULE_BEFORE_f, "f", &ModMbrola::dur_f},
+};
+
+// Two equal vowels in a row that will be written as one line.
+bool mergeable(const MbrolaPhone *phone, const MbrolaPhone *next) {
+  return next && next->is_vowel && std::strcmp(phone->symbol, next->symbol) == 0 &&
+         std::strlen(phone->mbrola) == 1 && next->mbrola[0] != '\0' && std::strchr("aeoIi", next->mbrola[0]);
+}
+
+class Pass {
+ public:
+  Pass(Phrase &phrase, bool writing) : ph_(phrase), mod_(phrase.mod), writing_(writing) {}
+
+  void run() {
+    const char *cursor = ph_.text;
+    for (;;) {
+      int32_t punct = 0, digit = 0, mark = 0;
+      const MbrolaPhone *phone = scan_phone(mod_, cursor, &cursor, &punct, &digit, &mark, nullptr);
+      if (!phone) break;
+      one_phone(phone, cursor, punct, digit, mark);
+      if (ph_.sink.failed()) return;
+    }
+  }
+
+ private:
+  VowelSlot &slot(int32_t i) { return ph_.plan.slots[i]; }
+  bool groups() const { return mod_->flags & MODF_GROUPS; }
+
+  // A line of the writing pass; in the counting pass its milliseconds go into
+  // the current group's total instead.
+  __attribute__((format(printf, 3, 4))) void timed_line(int32_t ms, const char *fmt, ...) {
+    if (!writing_) {
+      slot(g_).total += ms;
+      return;
+    }
+    char text[128];
+    std::va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    ph_.sink.write(text);
+  }
+
+  void one_phone(const MbrolaPhone *phone, const char *end, int32_t punct, int32_t digit, int32_t mark) {
+    if (groups() && p_ > 0 && (ph_.plan.phone_marks[p_] & PHONE_GROUP_START)) ++g_;
+    int32_t duration = phone->duration;
+    if (digit) digit_ = digit - '0';
+    if (mark) pending_ = mark;
+    if (pending_ && (slot(s_).flags & ph_.plan.break_mask)) {
+      if (writing_ && s_ > 0) {
+        int32_t pause = mod_->phrase_pause[6] != 0 ? mod_->phrase_pause[6] : mod_->phrase_pause[1] / 2;
+        Line line;
+        line.add("_ %d\n", pause);
+        ph_.sink.write(line);
+      }
+      pending_ = 0;
+    }
+
+    int32_t next_mark = 0;
+    const char *next_end = nullptr;
+    const MbrolaPhone *next = scan_phone(mod_, end, &next_end, nullptr, nullptr, &next_mark, nullptr);
+    int32_t next_vowel_slot = phone->is_vowel ? s_ + 1 : s_;
+    if (next && next_mark && (slot(next_vowel_slot).flags & ph_.plan.break_mask)) next = &pause_phone;
+
+    uint64_t flags = match(phone, next, next_end, duration);
+
+    if (writing_ && digit_ != 0) {
+      duration = static_cast<int32_t>(duration * mod_->mark_scale[digit_].dur_scale);
+      if (duration <= 1) duration = 2;
+    }
+    if (writing_ && (mod_->flags & MODF_MARKS)) comment(phone);
+
+    if (phone->is_vowel)
+      vowel(phone, next, punct, duration, flags);
+    else
+      consonant(phone, duration, flags);
+    after(phone, next, flags);
+    prev_ = phone;
+    ++p_;
+  }
+
+  // The phone's first matching rule, with the phrase edges and the vowel pair
+  // read as this generator reads them.  Returns the rule flags.
+  uint64_t match(const MbrolaPhone *phone, const MbrolaPhone *next, const char *next_end, int32_t &duration) {
+    const int32_t final_slot = ph_.plan.final_slot;
+    const bool pair = phone->is_vowel && merge_ == 0 && s_ != final_slot && s_ + 1 != final_slot &&
+                      mergeable(phone, next);
+    const MbrolaPhone *after_next = nullptr;
+    if (pair) after_next = scan_phone(mod_, next_end, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (const DurationRule &rule : phone_rules(phone)) {
+      if (!left_context_matches(rule.left, prev_)) continue;
+      bool right;
+      if (rule.right && std::strcmp(rule.right, "$") == 0) {
+        right = !next || (pair && !after_next);
+      } else if (rule.right && std::strcmp(rule.right, "_") == 0) {
+        const MbrolaPhone *compared = pair ? after_next : next;
+        right = compared && std::strcmp(compared->symbol, "_") == 0;
+      } else {
+        right = right_context_matches(rule.right, next);
+      }
+      if (!right) continue;
+      duration = apply_rule_length(rule, duration);
+      return rule.flags;
+    }
+    return 0;
+  }
+
+  void comment(const MbrolaPhone *phone) {
+    Line line;
+    if (phone->symbol[0] == '*') {
+      line.add(";M %c\n", phone->symbol[1]);
+    } else if (phone->is_vowel) {
+      int32_t level = slot(s_).level;
+      line.add(";M %c %d\n", phone->symbol[0], level == 0 ? 0 : level <= 3 ? 1 : 2);
+    } else {
+      line.add(";M %c\n", phone->symbol[0]);
+    }
+    ph_.sink.write(line);
+  }
+
+  void vowel(const MbrolaPhone *phone, const MbrolaPhone *next, int32_t punct, int32_t duration, uint64_t flags) {
+    const int32_t final_slot = ph_.plan.final_slot;
+    doubling_ = false;
+    for (const BeforeVowel &b : before_vowel)
+      if (flags & b.flag) timed_line(mod_->*b.length, "%s\t%d\n", b.name, mod_->*b.length);
+    duration += mod_->punct_stretch * punct;
+
+    if (s_ == final_slot) {
+      const int32_t type = ph_.mode & kModeType;
+      const double lengthening = type == 0 ? 1.1 : type == 2 ? 1.7 : 1.4;
+      duration = static_cast<int32_t>(duration * lengthening);
+    } else {
+      if (merge_ == 0) {
+        if (final_slot != s_ + 1 && mergeable(phone, next)) merge_ = 1;
+      } else if (merge_ == 1) {
+        merge_ = 2;
+      }
+      if (writing_ && groups()) {
+        float compensated = (static_cast<float>(mod_->group_base) -
+                             mod_->group_factor * static_cast<float>(slot(g_).total)) +
+                            static_cast<float>(duration);
+        duration = static_cast<int32_t>(compensated);
+        if (duration < mod_->group_min) duration = mod_->group_min;
+      }
+    }
+
+    if (writing_) {
+      if (!next && duration < mod_->min_final_dur) duration = mod_->min_final_dur;
+      if (merge_ == 1) {
+        saved_ = duration;
+      } else {
+        Line line;
+        line.add("%s %d", phone->mbrola, merge_ == 2 ? duration + saved_ : duration);
+        pitch_points(line);
+        line.add("\n");
+        ph_.sink.write(line);
+      }
+    }
+    // The final slot's points end on the appended slot, which s passes too.
+    if (s_ == final_slot) ++s_;
+    if (merge_ == 2) merge_ = 0;
+    ++s_;
+    // A bracket mark belongs to the vowel it stood before (or the next one
+    // after a consonant); once that vowel is done the mark is spent, whether
+    // or not its break was honoured.
+    pending_ = 0;
+  }
+
+  void pitch_points(Line &line) {
+    const double scale = mod_->mark_scale[digit_].pitch_scale;
+    const VowelSlot &here = slot(s_);
+    if (merge_ == 2) {
+      const VowelSlot &first = slot(s_ - 1);
+      for (int j = 0; j < first.npoints; ++j) line.point(first.positions[j] * 4 / 10, first.pitch[j] * scale);
+      for (int j = 0; j < here.npoints; ++j) line.point(here.positions[j] * 4 / 10 + 60, here.pitch[j] * scale);
+    } else if (s_ == ph_.plan.final_slot) {
+      int c = here.npoints > 2 ? here.npoints - 1 : here.npoints;
+      int32_t last = 0;
+      for (int j = 0; j < c; ++j) {
+        last = here.positions[j] * 4 / 10;
+        line.point(last, here.pitch[j] * scale);
+      }
+      const VowelSlot &appended = slot(s_ + 1);
+      const bool late = last > 39 + appended.positions[c] * 6 / 10;
+      for (int j = appended.npoints > 2 ? 1 : 0; j < appended.npoints; ++j) {
+        int32_t position = late ? appended.positions[j] * 4 / 10 + 60 : appended.positions[j] * 6 / 10 + 40;
+        line.point(position, appended.pitch[j] * scale);
+      }
+    } else {
+      for (int j = 0; j < here.npoints; ++j) line.point(here.positions[j], here.pitch[j] * scale);
+    }
+  }
+
+  void consonant(const MbrolaPhone *phone, int32_t duration, uint64_t flags) {
+    if (duration == 0) return;
+    if (flags & RULE_BEFORE_I) timed_line(mod_->dur_I, "I\t%d\n", mod_->dur_I);
+    if (flags & RULE_BEFORE_x) timed_line(mod_->dur_x, "x\t%d\n", mod_->dur_x);
+    if (doubling_) timed_line(mod_->dur_double, "%s %d\n", phone->mbrola, mod_->dur_double);
+    timed_line(duration, "%s %d\n", phone->mbrola, duration);
+  }
+
+  void after(const MbrolaPhone *phone, const MbrolaPhone *next, uint64_t flags) {
+    doubling_ = flags & RULE_DOUBLE_NEXT;
+    const char *extra = flags & RULE_EXTRA_n ? "n" : flags & RULE_EXTRA_N ? "N" : nullptr;
+    if (extra) {
+      if (writing_)
+        ph_.sink.extra_phone(mod_, extra, next, phone);
+      else
+        slot(g_).total += emit_extra_phone(mod_, extra, next, phone, nullptr, nullptr);
+    }
+    if (flags & RULE_AFTER_i) timed_line(mod_->dur_i, "i %d\n", mod_->dur_i);
+    if (flags & RULE_AFTER_I) timed_line(mod_->dur_I, "I\t%d\n", mod_->dur_I);
+    if ((flags & RULE_PAUSE_AFTER) && writing_ && next) timed_line(0, "_\t%d\n", mod_->dur_pause);
+  }
+
+  Phrase &ph_;
+  const ModMbrola *mod_;
+  const bool writing_;
+  int32_t p_ = 0, g_ = 0, s_ = 0;
+  int32_t merge_ = 0, saved_ = 0;
+  int32_t digit_ = 0, pending_ = 0;
+  bool doubling_ = false;
+  const MbrolaPhone *prev_ = nullptr;
+};
+
+}  // namespace
+
+void gen_phrase(const ModMbrola *mod, const char *text, FILE *out, OutBuf *buf, int32_t mode) {
+  PhrasePlan plan;
+  if (!analyse_phrase(mod, text, mode, plan)) return;
+  Sink sink(out, buf);
+  Phrase phrase{mod, text, mode, plan, sink};
+  if (mod->flags & MODF_GROUPS) Pass(phrase, false).run();
+  Pass(phrase, true).run();
+  plan = PhrasePlan{};
+  if (sink.failed() || (mode & kModeNoFinalPause)) return;
+  Line line;
+  line.add("_\t%d\n", mod->phrase_pause[mode & kModePauseIndex]);
+  sink.write(line);
+}
+
+}  // namespace velmira
+
+using namespace velmira;
+
+extern "C" {
+
+VELMIRA_API void velmira_ModMbrolaGenPhrase(const ModMbrola *mod, const char *text, FILE *out, int32_t mode) {
+  try {
+    gen_phrase(mod, text, out, nullptr, mode);
+  } catch (...) {
+  }
+}
+
+VELMIRA_API void velmira_ModMbrolaGenPhraseP(const ModMbrola *mod, const char *text, OutBuf *buf, int32_t mode) {
+  try {
+    gen_phrase(mod, text, nullptr, buf, mode);
+  } catch (...) {
+  }
+}
+
+}  // extern "C"
