@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ const Row kRows[] = {
     {"empty", "", 1, ""},
     {"only_dropped", "\xE2\x80\x8B\xEF\xBB\xBF", 3, ""},
 };
+
+// Names the row in test output instead of dumping its bytes.
+void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
 
 class Utf2Iso : public testing::TestWithParam<Row> {};
 
