@@ -1,0 +1,26 @@
+// espeak-engine: a stand-in native engine server speaking Polish with espeak-ng.
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+// The settings of one voice file (see voices/ewa for the format).
+struct Voice {
+  std::string voice = "pl";
+  std::string variant;
+  int rate = 165;
+  int pitch = 50;
+  int samplerate = 22050;
+  int idle = 900;
+};
+
+inline constexpr int espeak_rate = 22050;
+
+// Reads a voice file; false with a one-line message in *error.
+bool read_voice_file(const std::string &path, Voice *voice, std::string *error);
+
+// ISO-8859-2 bytes to UTF-8 (the line as the library sends it).
+std::string iso2_to_utf8(const std::string &text);
+
+}  // namespace engine

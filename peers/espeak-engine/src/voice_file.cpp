@@ -1,0 +1,86 @@
+#include <cerrno>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+
+#include "engine.h"
+
+namespace engine {
+
+namespace {
+
+std::string trim(const std::string &s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+bool to_int(const std::string &text, int lo, int hi, int *out) {
+  if (text.empty()) return false;
+  char *end = nullptr;
+  errno = 0;
+  long v = strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool is_name(const std::string &s) {
+  if (s.empty() || s.size() > 40) return false;
+  for (unsigned char c : s)
+    if (!(std::isalnum(c) || c == '-' || c == '_')) return false;
+  return true;
+}
+
+}  // namespace
+
+bool read_voice_file(const std::string &path, Voice *voice, std::string *error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = path + ": " + strerror(errno);
+    return false;
+  }
+  Voice v;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    line = trim(line);
+    if (line.empty()) continue;
+    std::string where = path + ":" + std::to_string(number) + ": ";
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+      *error = where + "oczekiwano 'klucz = wartosc'";
+      return false;
+    }
+    std::string key = trim(line.substr(0, eq));
+    std::string value = trim(line.substr(eq + 1));
+    bool ok;
+    if (key == "voice") ok = is_name(value), v.voice = value;
+    else if (key == "variant") ok = value.empty() || is_name(value), v.variant = value;
+    else if (key == "rate") ok = to_int(value, 80, 450, &v.rate);
+    else if (key == "pitch") ok = to_int(value, 0, 100, &v.pitch);
+    else if (key == "samplerate") ok = to_int(value, espeak_rate, espeak_rate, &v.samplerate);
+    else if (key == "idle") ok = to_int(value, 0, 86400, &v.idle);
+    else {
+      *error = where + "nieznany klucz '" + key + "'";
+      return false;
+    }
+    if (!ok) {
+      *error = where + "bledna wartosc '" + value + "' klucza '" + key + "'";
+      return false;
+    }
+  }
+  if (in.bad()) {
+    *error = path + ": " + strerror(errno);
+    return false;
+  }
+  *voice = v;
+  return true;
+}
+
+}  // namespace engine

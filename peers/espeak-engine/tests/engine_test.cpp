@@ -1,0 +1,330 @@
+// espeak-engine as its users meet it: the voice file, the command line, the
+// served protocol, and the library starting it when nobody answers.
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "../../../liborvanta/tests/loopback_server.h"
+#include "engine.h"
+#include "internal.h"
+
+using testnet::ms_since;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Freer {
+  void operator()(void *p) const { free(p); }
+};
+using Samples = std::unique_ptr<int16_t, Freer>;
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/espeak-engine-XXXXXX";
+    path_ = mkdtemp(tmpl);
+    setenv("HOME", path_.c_str(), 1);
+  }
+  ~TempDir() {
+    std::string cmd = "rm -rf '" + path_ + "'";
+    if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+  }
+  std::string write(const std::string &name, const std::string &content) const {
+    std::string p = path_ + "/" + name;
+    std::ofstream(p) << content;
+    return p;
+  }
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Short idle time: an engine a test forgets ends by itself within seconds.
+std::string test_voice(int rate = 165, int idle = 3) {
+  return "voice = pl\nvariant = f2\nrate = " + std::to_string(rate) + "\npitch = 60\nsamplerate = 22050\nidle = " +
+         std::to_string(idle) + "\n";
+}
+
+// The engine run as a child of the test, ended by the test by its pid.
+class Engine {
+ public:
+  Engine(const TempDir &dir, std::vector<std::string> args) : err_(dir.path() + "/stderr"), out_(dir.path() + "/stdout") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int o = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(e, 2);
+      dup2(o, 1);
+      std::vector<char *> argv = {const_cast<char *>(ENGINE_PATH)};
+      for (auto &a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(ENGINE_PATH, argv.data());
+      _exit(127);
+    }
+  }
+  ~Engine() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Exit status, or -1 when still running after ms.
+  int wait_exit(int ms) {
+    for (int waited = 0; waited <= ms; waited += 10) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      usleep(10000);
+    }
+    return -1;
+  }
+  // The test's connects must not race the start of the program.
+  bool wait_listening(int port) {
+    for (int i = 0; i < 300; ++i) {
+      int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a = testnet::loopback(port);
+      bool up = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+      close(fd);
+      if (up) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+  std::string err() const { return slurp(err_); }
+  std::string out() const { return slurp(out_); }
+
+ private:
+  std::string err_, out_;
+  pid_t pid_ = 0;
+};
+
+OrvaHandle native_handle(int port) {
+  OrvaHandle h{};
+  h.mode = MODE_NATIVE;
+  h.frequency = 22050;
+  h.timeout = 1000;
+  h.nativeAddr = testnet::loopback(port);
+  h.nativePort = port;
+  return h;
+}
+
+std::vector<int16_t> speak(OrvaHandle *h, const char *iso2_text) {
+  int32_t count = 0;
+  char *err = nullptr;
+  Samples s(orvanta::native_wave(h, iso2_text, &count, &err));
+  EXPECT_NE(s, nullptr) << (err ? err : "");
+  free(err);
+  if (!s) return {};
+  return std::vector<int16_t>(s.get(), s.get() + count);
+}
+
+int peak(const std::vector<int16_t> &v) {
+  int p = 0;
+  for (int16_t x : v) p = std::max(p, std::abs(static_cast<int>(x)));
+  return p;
+}
+
+// "Dzień dobry, zażółć gęślą jaźń." in ISO-8859-2, as the library sends it.
+const char polish[] = "Dzie\xf1 dobry, za\xbf\xf3\xb3\xe6 g\xea\xb6l\xb1 ja\xbc\xf1.";
+
+}  // namespace
+
+TEST(VoiceFile, ShippedEwaIsAFemalePolishVoice) {
+  engine::Voice v;
+  std::string error;
+  ASSERT_TRUE(engine::read_voice_file(EWA_PATH, &v, &error)) << error;
+  EXPECT_EQ(v.voice, "pl");
+  EXPECT_EQ(v.variant.substr(0, 1), "f");
+  EXPECT_EQ(v.samplerate, 22050);
+  EXPECT_GT(v.idle, 0);
+}
+
+TEST(VoiceFile, BadFilesAreReportedWithTheirLine) {
+  TempDir dir;
+  struct Row { const char *content; const char *message; } rows[] = {
+      {"voice = pl\nrate = 500\n", "t:2: bledna wartosc '500' klucza 'rate'"},
+      {"# c\n\ncolour = red\n", "t:3: nieznany klucz 'colour'"},
+      {"rate 100\n", "t:1: oczekiwano 'klucz = wartosc'"},
+      {"samplerate = 16000\n", "t:1: bledna wartosc '16000' klucza 'samplerate'"},
+      {"pitch = 5x\n", "t:1: bledna wartosc '5x' klucza 'pitch'"},
+      {"voice = pl;rm\n", "t:1: bledna wartosc 'pl;rm' klucza 'voice'"},
+  };
+  for (const Row &row : rows) {
+    engine::Voice v;
+    std::string error;
+    EXPECT_FALSE(engine::read_voice_file(dir.write("t", row.content), &v, &error)) << row.content;
+    EXPECT_NE(error.find(row.message), std::string::npos) << error;
+  }
+  engine::Voice v;
+  std::string error;
+  EXPECT_FALSE(engine::read_voice_file(dir.path() + "/missing", &v, &error));
+  EXPECT_NE(error.find(strerror(ENOENT)), std::string::npos) << error;
+}
+
+TEST(Iso2, PolishLettersBecomeUtf8) {
+  EXPECT_EQ(engine::iso2_to_utf8("za\xbf\xf3\xb3\xe6 g\xea\xb6l\xb1 ja\xbc\xf1"), "zażółć gęślą jaźń");
+  EXPECT_EQ(engine::iso2_to_utf8("\xa3\xa1\xaf\xa6\xac\xc6\xca\xd1\xd3"), "ŁĄŻŚŹĆĘŃÓ");
+  EXPECT_EQ(engine::iso2_to_utf8(""), "");
+}
+
+TEST(CommandLine, BadArgumentsGetTheUsageAndStatus2) {
+  TempDir dir;
+  std::vector<std::vector<std::string>> rows = {
+      {"--bogus"}, {"-l"}, {}, {"--port", "x", "-l", EWA_PATH}, {"--port", "70000", "-l", EWA_PATH},
+      {"--vol", "300", "-l", EWA_PATH}, {"-l", EWA_PATH, "extra"}};
+  for (const auto &args : rows) {
+    Engine e(dir, args);
+    EXPECT_EQ(e.wait_exit(3000), 2) << testing::PrintToString(args);
+    EXPECT_NE(e.err().find("uzycie: espeak-engine"), std::string::npos) << e.err();
+  }
+  Engine help(dir, {"--help"});
+  EXPECT_EQ(help.wait_exit(3000), 0);
+  for (const char *word : {"-d", "--port", "-l PLIK_GLOSU", "--vol", "idle", "samplerate", "ISO-8859-2"})
+    EXPECT_NE(help.out().find(word), std::string::npos) << word;
+}
+
+TEST(CommandLine, UnusableVoiceFileOrPortEndsWithAMessage) {
+  TempDir dir;
+  {
+    Engine e(dir, {"--port", std::to_string(testnet::free_port()), "-l", dir.write("v", "rate = fast\n")});
+    EXPECT_EQ(e.wait_exit(3000), 1);
+    EXPECT_NE(e.err().find("bledna wartosc 'fast' klucza 'rate'"), std::string::npos) << e.err();
+  }
+  int port = 0;
+  int taken = testnet::listen_loopback(4, &port);
+  Engine e(dir, {"--port", std::to_string(port), "-l", dir.write("v", test_voice())});
+  EXPECT_EQ(e.wait_exit(3000), 1);
+  EXPECT_NE(e.err().find("127.0.0.1:" + std::to_string(port)), std::string::npos) << e.err();
+  close(taken);
+}
+
+// Clients at once each get the whole speech; a bad client harms nobody else;
+// with no client for the idle time the server ends by itself.
+TEST(Serving, ConcurrentClientsBadClientsAndTheIdleEnd) {
+  TempDir dir;
+  int port = testnet::free_port();
+  Engine e(dir, {"--port", std::to_string(port), "-l", dir.write("v", test_voice(165, 2)), "--vol", "99"});
+  ASSERT_TRUE(e.wait_listening(port));
+  OrvaHandle h = native_handle(port);
+  std::vector<int16_t> reference = speak(&h, polish);
+  ASSERT_GT(reference.size(), 11025u);
+
+  // espeak-ng varies a sentence by a few samples from one run to the next,
+  // so each client's speech is checked by its length against its own text
+  // spoken alone: texts of different lengths show any mix-up or truncation.
+  std::vector<std::string> texts;
+  std::vector<size_t> alone;
+  for (int k = 1; k <= 4; ++k) {
+    std::string t;
+    for (int i = 0; i < k; ++i) t += polish + std::string(" ");
+    texts.push_back(t);
+    alone.push_back(speak(&h, t.c_str()).size());
+  }
+  std::vector<std::vector<int16_t>> got(texts.size());
+  std::vector<std::thread> clients;
+  for (size_t k = 0; k < texts.size(); ++k)
+    clients.emplace_back([&, k] {
+      OrvaHandle mine = native_handle(port);
+      got[k] = speak(&mine, texts[k].c_str());
+    });
+  for (auto &c : clients) c.join();
+  for (size_t k = 0; k < texts.size(); ++k) {
+    EXPECT_NEAR(static_cast<double>(got[k].size()), static_cast<double>(alone[k]), alone[k] * 0.01) << "client " << k;
+    EXPECT_GT(peak(got[k]), 3000) << "client " << k;
+  }
+  EXPECT_GT(alone[1], alone[0] * 3 / 2);
+
+  {  // an over-long line is refused with a clean close
+    int fd = orvanta::native_connect(&h, nullptr);
+    ASSERT_GE(fd, 0);
+    testnet::send_bytes(fd, std::string(70000, 'a'));
+    char b;
+    pollfd p = {fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 5000), 1);
+    EXPECT_LE(recv(fd, &b, 1, 0), 0);
+    close(fd);
+  }
+  {  // a client that leaves mid-stream
+    int fd = orvanta::native_send(&h, "Bardzo d\xb3ugie zdanie, kt\xf3re m\xf3wi si\xea d\xb3ugo i jeszcze d\xb3u\xbf" "ej.", nullptr);
+    ASSERT_GE(fd, 0);
+    char b[100];
+    EXPECT_GT(recv(fd, b, sizeof b, MSG_WAITALL), 0);
+    testnet::reset_close(fd);
+  }
+  EXPECT_NEAR(static_cast<double>(speak(&h, polish).size()), static_cast<double>(reference.size()), reference.size() * 0.01);
+  EXPECT_NE(e.err().find("dluzszy niz 65536"), std::string::npos) << e.err();
+
+  auto t0 = Clock::now();
+  EXPECT_EQ(e.wait_exit(5000), 0) << e.err();
+  EXPECT_GE(ms_since(t0), 1000);
+}
+
+TEST(Serving, TheVoiceFilesRateIsApplied) {
+  TempDir dir;
+  size_t count[2];
+  int rates[2] = {100, 400};
+  for (int i = 0; i < 2; ++i) {
+    int port = testnet::free_port();
+    Engine e(dir, {"--port", std::to_string(port), "-l", dir.write("v", test_voice(rates[i]))});
+    ASSERT_TRUE(e.wait_listening(port));
+    OrvaHandle h = native_handle(port);
+    count[i] = speak(&h, polish).size();
+  }
+  EXPECT_GT(count[0], count[1] * 2) << count[0] << " vs " << count[1];
+}
+
+// The library finds nobody on the port, starts the engine itself with its
+// engine client command line, and gets Polish speech back.
+TEST(Library, RespawnStartsTheEngineWhichSpeaks) {
+  TempDir dir;
+  std::string program = ENGINE_PATH;
+  std::string voice = dir.write("ewa-test", test_voice());
+  OrvaHandle h = native_handle(testnet::free_port());
+  h.respawn = 1;
+  h.ivonacl = program.data();
+  h.voice = voice.data();
+
+  std::vector<int16_t> s = speak(&h, polish);
+  pid_t started = h.pid;
+  ASSERT_GT(started, 0);
+  EXPECT_GT(s.size(), 22050u / 2);  // more than half a second at the voice file's 22050 Hz
+  EXPECT_GT(peak(s), 3000);
+  size_t loud = 0;
+  for (int16_t x : s) loud += std::abs(static_cast<int>(x)) > 500;
+  EXPECT_GT(loud, s.size() / 10);
+
+  // -d: its own session, standard input from /dev/null, and still our child.
+  EXPECT_EQ(getsid(started), started);
+  char link[256] = {};
+  std::string fd0 = "/proc/" + std::to_string(started) + "/fd/0";
+  EXPECT_GT(readlink(fd0.c_str(), link, sizeof link - 1), 0);
+  EXPECT_STREQ(link, "/dev/null");
+
+  // A second sentence reuses the running engine: no new start.
+  EXPECT_FALSE(speak(&h, "Drugie zdanie.").empty());
+  EXPECT_EQ(h.pid, started);
+
+  kill(started, SIGKILL);
+  EXPECT_EQ(waitpid(started, nullptr, 0), started);
+}
