@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   (void)ready;
   FILE *f = std::fopen("orvanta.cfg", "wb");
   if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
+  if (size != 0) std::fwrite(data, 1, size, f);
   std::fclose(f);
 
   OrvaConf *conf = orvanta::read_conf("orvanta.cfg");

@@ -195,6 +195,10 @@ TEST_F(ConfSearch, NamesStartingWithSlashOrDotAreNotLookedForAtHome) {
 
 TEST_F(ConfSearch, WithoutHomeOnlyTheCurrentDirectoryIsSearched) {
   write_file(home_ / ".test.cfg", "# home\n");
+  // glibc prints a null text as "(null)": a path formed from the missing
+  // HOME would find this file relative to the working directory.
+  std::filesystem::create_directory(cwd_ / "(null)");
+  write_file(cwd_ / "(null)" / ".test.cfg", "# formed from a missing HOME\n");
   unsetenv("HOME");
   EXPECT_EQ(first_line_of("test.cfg"), "");
   setenv("HOME", "", 1);
