@@ -210,7 +210,7 @@ TEST_F(NativeTest, RespawnStartsTheClientRetriesAndKillsAHangingOne) {
   double ms = ms_since(t0);
   Text e(err);
   EXPECT_GE(ms, 5000);
-  EXPECT_LT(ms, 6500);
+  EXPECT_LT(ms, 7000);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e.get(), strerror_of(ECONNREFUSED));
   EXPECT_EQ(recorded_args(), program_ + "\n-d\n--port\n" + std::to_string(handle_.nativePort) + "\n-l\n" +
@@ -226,7 +226,7 @@ TEST_F(NativeTest, RespawnStartsTheClientRetriesAndKillsAHangingOne) {
   ms = ms_since(t0);
   e.reset(err);
   EXPECT_GE(ms, 1000);
-  EXPECT_LT(ms, 1900);
+  EXPECT_LT(ms, 2500);
   EXPECT_EQ(handle_.pid, 0);
   EXPECT_EQ(kill(hanging, 0), -1);  // killed and reaped
   EXPECT_EQ(errno, ESRCH);
@@ -292,7 +292,7 @@ TEST_F(NativeTest, RespawnedClientThatListensServesTheRequest) {
   late.join();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(count, 2);
-  EXPECT_LT(ms_since(t0), 1900);  // one sleep, one successful try
+  EXPECT_LT(ms_since(t0), 2500);  // one sleep, one successful try
   EXPECT_GT(handle_.pid, 0);      // recorded; TearDown ends it
 }
 

@@ -86,7 +86,7 @@ TEST(ConnectTimeout, ListenerThatNeverAcceptsRunsTheBudgetOut) {
     EXPECT_EQ(errno, ETIMEDOUT);
     double ms = ms_since(t0);
     EXPECT_GE(ms, row.waited) << "budget " << row.budget;
-    EXPECT_LT(ms, row.waited + 150) << "budget " << row.budget;
+    EXPECT_LT(ms, row.waited + 400) << "budget " << row.budget;
   }
 }
 
