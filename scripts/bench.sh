@@ -1,0 +1,11 @@
+#!/bin/sh
+# Builds a Release tree and runs every benchmark (each holds its own baseline).
+set -eu
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVANTA_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)"
+for b in $(find build-bench -name '*_bench' -type f -perm -u+x | sort); do
+  echo "== ${b##*/}"
+  "$b" "$@"
+done
