@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +88,25 @@ std::vector<std::string> child_environment(const char *wine) {
   if (wine != nullptr) env.push_back(std::string("WINEPREFIX=") + wine);
   return env;
 }
+
+// orva_ConnectFile that also hands back the socket: a stream made with
+// fopencookie has no descriptor of its own (fileno gives -1), and the open
+// must wait on the socket for the bridge's first reply.
+FILE *connect_stream(const sockaddr_in *addr, int timeout_ms, int *fd) {
+  *fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (*fd < 0) return nullptr;
+  FILE *stream = connect_timeout(*fd, addr, timeout_ms) == 0 ? socket_stream(*fd) : nullptr;
+  if (stream == nullptr) {
+    int saved = errno;
+    close(*fd);
+    errno = saved;
+    *fd = -1;
+  }
+  return stream;
+}
+
+// sapi_autospawn, keeping the socket of the connection it makes.
+FILE *spawn_bridge(OrvaHandle *handle, int *fd);
 
 bool wav_length_ok(long long length, char **error) {
   if (length >= kMinWavBytes && length <= kMaxWavBytes) return true;
@@ -273,9 +293,10 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
   }
 
   bool started = false;
-  FILE *stream = orva_ConnectFile(&handle->sapiAddr, handle->timeout);
+  int fd = -1;
+  FILE *stream = connect_stream(&handle->sapiAddr, handle->timeout, &fd);
   if (stream == nullptr && handle->autospawn == 1) {
-    stream = sapi_autospawn(handle);
+    stream = spawn_bridge(handle, &fd);
     started = true;
   }
   if (stream == nullptr) {
@@ -283,7 +304,7 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
     return setup_failed(handle, conf);
   }
   send_line(stream, "getEngine");
-  int ready = wait_readable(fileno(stream), 1000);
+  int ready = wait_readable(fd, 1000);
   if (ready < 0) {
     close_keep_errno(stream);
     set_errno_error(error);
@@ -293,7 +314,7 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
     std::fclose(stream);
     stream = nullptr;
     if (handle->autospawn == 1 && !started) {
-      stream = sapi_autospawn(handle);
+      stream = spawn_bridge(handle, &fd);
       started = true;
     } else {
       errno = ETIMEDOUT;
@@ -323,6 +344,13 @@ void sapi_free(OrvaHandle *handle) {
 }
 
 FILE *sapi_autospawn(OrvaHandle *handle) {
+  int fd = -1;
+  return spawn_bridge(handle, &fd);
+}
+
+namespace {
+
+FILE *spawn_bridge(OrvaHandle *handle, int *fd) {
   // Everything the child needs is made here: between fork and exec only
   // async-signal-safe calls are allowed.
   std::unique_ptr<char, decltype(&std::free)> command(sapi_spawn_command(handle->spawncmd, handle->sapiPort),
@@ -358,10 +386,12 @@ FILE *sapi_autospawn(OrvaHandle *handle) {
       errno = ECHILD;
       return nullptr;
     }
-    if (FILE *stream = orva_ConnectFile(&handle->sapiAddr, handle->timeout); stream != nullptr) return stream;
+    if (FILE *stream = connect_stream(&handle->sapiAddr, handle->timeout, fd); stream != nullptr) return stream;
   }
   return nullptr;
 }
+
+}  // namespace
 
 int sapi_command(FILE *stream, const char *command, char reply[256]) {
   send_line(stream, command);

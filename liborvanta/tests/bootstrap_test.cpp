@@ -1,0 +1,237 @@
+// The bootstrap of a missing "orvanta.cfg" from a local bridge's engine lines,
+// and the voice listing.  Everything on the fixed port 8765 runs in a private
+// network namespace, so no bridge of the machine is ever asked.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bridge_fixture.h"
+#include "internal.h"
+#include "scratch_dir.h"
+
+using namespace orvanta;
+
+namespace {
+
+struct Freer {
+  void operator()(void *p) const { std::free(p); }
+};
+struct Closer {
+  void operator()(OrvaHandle *h) const { ORVA_close(h); }
+};
+
+std::string read_file(const std::filesystem::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string generated(const std::string &section, const std::string &voice, const char *silmpx) {
+  return "[" + section + "]\nmode = opensapi.rockbox\npatch = brenic\nport = 8765\nhost = 127.0.0.1\nvoice = \"" +
+         voice + "\"\nsilmpx = " + silmpx + "\n\n";
+}
+
+std::vector<std::string> voices() {
+  std::unique_ptr<char *, Freer> list(ORVA_voices());
+  if (!list) return {"(none)"};
+  std::vector<std::string> names;
+  for (char **p = list.get(); *p != nullptr; ++p) names.emplace_back(*p);
+  return names;
+}
+
+TEST(NextColonField, SplitsAtEveryColonAndKeepsTheRestWhole) {
+  char line[] = "297::3:Ewa\n";
+  char *cursor = line;
+  EXPECT_STREQ(next_colon_field(&cursor), "297");
+  EXPECT_STREQ(next_colon_field(&cursor), "");
+  EXPECT_STREQ(next_colon_field(&cursor), "3");
+  EXPECT_STREQ(next_colon_field(&cursor), "Ewa\n");
+  EXPECT_EQ(cursor, nullptr);
+  EXPECT_EQ(next_colon_field(&cursor), nullptr);
+}
+
+class Bootstrap : public ScratchDir {
+ protected:
+  // Runs the bootstrap over the bridge's reply; the file's text, or "(no file)".
+  std::string from_reply(std::string reply, int *written = nullptr) {
+    path_ = (home_ / ".orvanta.cfg").string();
+    FILE *bridge = fmemopen(reply.data(), reply.size(), "r");
+    int w = bootstrap_from_stream(bridge, path_.c_str());
+    std::fclose(bridge);
+    if (written != nullptr) *written = w;
+    if (!std::filesystem::exists(path_)) return w == 0 ? "(no file)" : "(missing file, but 1 returned)";
+    return read_file(path_);
+  }
+  std::string path_;
+};
+
+TEST_F(Bootstrap, AcceptedAndSkippedEngineLines) {
+  const std::string ewa = "297:SAPI5:3:IVONA Ewa Nowa:F:415:IVONA Software\n";
+  struct {
+    const char *title;
+    std::string reply;
+    std::string file;
+  } rows[] = {
+      {"female, three words", ewa, generated("Nowa", "IVONA Ewa Nowa", "10.0")},
+      {"male", "297:a:1:IVONA Jacek:M:415:IVONA\n", generated("Jacek", "IVONA Jacek", "1.0")},
+      {"lower-case female, one word, vendor case, 415 prefix", "297:a:1:Maja:female:41500:iVoNa x:y\n",
+       generated("Maja", "Maja", "10.0")},
+      {"empty name after the last space", "297:a:1:Jan :M:415:IVONA\n", generated("", "Jan ", "1.0")},
+      {"English", "297:a:1:IVONA Ewa:F:409:IVONA\n", "(no file)"},
+      {"another vendor", "297:a:1:IVONA Ewa:F:415:Microsoft IVONA\n", "(no file)"},
+      {"six fields skipped, next read", "297:a:1:IVONA Ewa:F:415\n" + ewa,
+       generated("Nowa", "IVONA Ewa Nowa", "10.0")},
+      {"stop at the first other code", ewa + "200 OK\n297:a:2:IVONA Jan:M:415:IVONA\n",
+       generated("Nowa", "IVONA Ewa Nowa", "10.0")},
+      {"code must be exactly 297", "2970:a:1:IVONA Ewa:F:415:IVONA\n" + ewa, "(no file)"},
+      {"missing fields stop the reading", "297:a:1:IVONA Ewa\n" + ewa, "(no file)"},
+      {"stream ends inside a line", ewa + "297:a:4:IVONA Jan:M:4",
+       generated("Nowa", "IVONA Ewa Nowa", "10.0")},
+      {"bridge order kept", "297:a:1:IVONA Jacek:M:415:IVONA\n" + ewa,
+       generated("Jacek", "IVONA Jacek", "1.0") + generated("Nowa", "IVONA Ewa Nowa", "10.0")},
+  };
+  for (const auto &row : rows) {
+    std::filesystem::remove(home_ / ".orvanta.cfg");
+    int written = -1;
+    EXPECT_EQ(from_reply(row.reply, &written), row.file) << row.title;
+    EXPECT_EQ(written, row.file == "(no file)" ? 0 : 1) << row.title;
+  }
+}
+
+TEST_F(Bootstrap, QuotesAndBackslashesInTheNameSurviveTheFile) {
+  const std::string name = "IVONA 2 O\"Hara\\n \\\"x";
+  from_reply("297:a:1:" + name + ":F:415:IVONA\n");
+  OrvaConf *conf = read_conf(path_.c_str());
+  ASSERT_NE(conf, nullptr);
+  EXPECT_EQ(conf->failed, 0) << conf->error;
+  ASSERT_NE(conf->sections, nullptr);
+  EXPECT_STREQ(conf->sections->name, "\\\"x");
+  EXPECT_STREQ(conf_get(conf->sections, "voice"), name.c_str());
+  orva_FreeConf(conf);
+}
+
+TEST_F(Bootstrap, TwoNamesEndingInTheSameWordBreakTheNextOpen) {
+  from_reply("297:a:1:IVONA Ewa:F:415:IVONA\n297:a:2:Other Ewa:F:415:IVONA\n");
+  char *err = nullptr;
+  std::unique_ptr<OrvaHandle, Closer> h(ORVA_open("Ewa", &err));
+  std::unique_ptr<char, Freer> owned(err);
+  EXPECT_FALSE(h);
+  EXPECT_STREQ(err, "Powtórzona nazwa w linii 9");
+}
+
+TEST_F(Bootstrap, VoiceListFoldsCaseAndKeepsFirstAppearance) {
+  struct {
+    std::string file;
+    std::vector<std::string> names;
+  } rows[] = {
+      {"[ewa]\nmode = x\n[JACEK]\n[Ewa]\n", {"Ewa", "Jacek"}},
+      {"  [mAJA] and text\n# [skipped]\n[no close\n[ a b ]\n[]\n", {"Maja", " a b ", ""}},
+      {"# only a comment\nkey = value\n", {}},
+  };
+  for (const auto &row : rows) {
+    write_conf(row.file);
+    EXPECT_EQ(voices(), row.names) << row.file;
+  }
+}
+
+// ---- on 127.0.0.1:8765, inside a private network namespace ------------------------
+
+bool in_private_network() { return std::getenv("ORVANTA_NETNS") != nullptr; }
+
+TEST(BootstrapOn8765Namespace, RunsTheFixedPortTestsPrivately) {
+  if (in_private_network()) GTEST_SKIP() << "already inside the namespace";
+  if (std::system("unshare -rn true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "unshare -rn does not work on this machine: the bootstrap tests on port 8765 are skipped";
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string cmd = "ORVANTA_NETNS=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
+                    "--gtest_filter=BootstrapOn8765.*' '" + self + "' 2>&1";
+  FILE *run = popen(cmd.c_str(), "r");
+  ASSERT_NE(run, nullptr);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, run)) > 0) out.append(buf, n);
+  int status = pclose(run);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+  EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
+}
+
+class BootstrapOn8765 : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    if (!in_private_network())
+      GTEST_SKIP() << "needs a private network namespace; BootstrapOn8765Namespace runs it there";
+  }
+};
+
+TEST_F(BootstrapOn8765, MissingFileIsWrittenFromTheLocalBridge) {
+  bridgetest::FakeBridge bridge(
+      [](int, bridgetest::Peer &peer) {
+        std::string line;
+        if (peer.read_line(&line))
+          peer.send("297:SAPI5:1:IVONA 2 Ewa:Female:415:IVONA Software\n"
+                    "297:SAPI5:2:IVONA 2 Carmen:Female:1034:IVONA Software\n"
+                    "297:SAPI5:3:IVONA 2 Jacek:Male:415:IVONA Software\n"
+                    "200 OK\n");
+      },
+      1, "127.0.0.1", 8765);
+  ASSERT_EQ(bridge.port(), 8765);
+  EXPECT_EQ(voices(), (std::vector<std::string>{"Ewa", "Jacek"}));
+  bridge.stop();
+  EXPECT_EQ(bridge.received, std::vector<std::string>{"getEngine"});
+  EXPECT_EQ(read_file(home_ / ".orvanta.cfg"),
+            generated("Ewa", "IVONA 2 Ewa", "10.0") + generated("Jacek", "IVONA 2 Jacek", "1.0"));
+  // Once written, the file is found without asking the bridge again.
+  EXPECT_EQ(voices(), (std::vector<std::string>{"Ewa", "Jacek"}));
+}
+
+TEST_F(BootstrapOn8765, NothingAcceptedOrNobodyListeningLeavesNoFile) {
+  {
+    bridgetest::FakeBridge bridge(
+        [](int, bridgetest::Peer &peer) {
+          std::string line;
+          if (peer.read_line(&line)) peer.send("297:SAPI5:1:Microsoft Anna:Female:409:Microsoft\n200 OK\n");
+        },
+        1, "127.0.0.1", 8765);
+    EXPECT_EQ(voices(), std::vector<std::string>{"(none)"});
+  }
+  EXPECT_FALSE(std::filesystem::exists(home_ / ".orvanta.cfg"));
+  EXPECT_EQ(voices(), std::vector<std::string>{"(none)"});  // refused at once
+  char *err = nullptr;
+  std::unique_ptr<OrvaHandle, Closer> h(ORVA_open("Ewa", &err));
+  std::unique_ptr<char, Freer> owned(err);
+  EXPECT_FALSE(h);
+  EXPECT_NE(err, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(home_ / ".orvanta.cfg"));
+}
+
+#ifdef ESPEAK_BRIDGE
+TEST_F(BootstrapOn8765, TheStandInBridgeGivesAWorkingFile) {
+  bridgetest::BridgeProcess bridge(8765);
+  ASSERT_TRUE(bridge.running());
+  char *err = nullptr;
+  std::unique_ptr<OrvaHandle, Closer> h(ORVA_open("jacek", &err));
+  std::unique_ptr<char, Freer> owned(err);
+  ASSERT_TRUE(h) << err;
+  EXPECT_EQ(voices(), (std::vector<std::string>{"Ewa", "Jacek", "Maja", "Jan"}));
+  char text[] = "Dzie\xf1 dobry.";
+  int32_t count = 0;
+  std::unique_ptr<int16_t, Freer> samples(sapi_wave(h.get(), text, &count, &err));
+  ASSERT_TRUE(samples) << err;
+  EXPECT_GT(count, 0);
+  EXPECT_EQ(h->frequency, 22050);
+}
+#endif
+
+}  // namespace
