@@ -449,18 +449,20 @@ TEST_F(Bridge, BothDialectsSpeakThroughTheStandIn) {
     ASSERT_TRUE(h) << message;
     EXPECT_EQ(h->engine, 2);
     EXPECT_EQ(h->frequency, 0);
-    int32_t count = 0;
-    char text[] = "Dzie\xf1 dobry, to jest pr\xf3\x62\x61.";
+    int32_t leading = -1, length = -1, trailing = -1;
     char *err = nullptr;
-    CText samples(reinterpret_cast<char *>(sapi_wave(h.get(), text, &count, &err)));
+    CText samples(reinterpret_cast<char *>(
+        ORVA_getSentence(h.get(), "Dzień dobry,\nto jest próba.", &leading, &length, &trailing, 1.0, &err)));
     CText owned(err);
     ASSERT_TRUE(samples) << err;
     EXPECT_EQ(h->frequency, 22050);
-    EXPECT_GT(count, 22050 / 2);  // at least half a second of speech
+    EXPECT_GT(length, 22050 / 2);  // at least half a second of speech
+    EXPECT_GE(leading, 0);
+    EXPECT_GE(trailing, 0);
     auto *v = reinterpret_cast<int16_t *>(samples.get());
     int peak = 0;
-    for (int32_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(v[i])));
-    EXPECT_GT(peak, 1000);
+    for (int32_t i = leading; i < leading + length; ++i) peak = std::max(peak, std::abs(static_cast<int>(v[i])));
+    EXPECT_GT(peak, 10000);  // brought to full scale
   }
 }
 
