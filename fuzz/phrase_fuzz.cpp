@@ -1,0 +1,98 @@
+// Input: a mode byte (every bit the phrase mode reads lies in its low byte),
+// an option byte (its low three bits are the MODF_* flags) and the
+// transcription.  The buffer call must give the stream call's text, and every
+// line must be well-formed MBROLA input or a ";M" comment.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "internal.h"
+
+namespace {
+
+[[noreturn]] void reject(std::string_view why, std::string_view line) {
+  std::fprintf(stderr, "bad MBROLA line (%.*s): \"%.*s\"\n", static_cast<int>(why.size()), why.data(),
+               static_cast<int>(line.size()), line.data());
+  std::abort();
+}
+
+bool known_phoneme(std::string_view name) {
+  if (name == "_") return true;
+  for (const MbrolaPhone &p : velmira::two_char_table)
+    if (name == p.mbrola) return true;
+  for (const MbrolaPhone &p : velmira::one_char_table)
+    if (name == p.mbrola) return true;
+  return false;
+}
+
+// Reads a run of digits at s[i]; false when there is none.
+bool digits(std::string_view s, size_t &i, long &value) {
+  size_t start = i;
+  value = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+    if (value < 100000000) value = value * 10 + (s[i] - '0');
+    ++i;
+  }
+  return i > start;
+}
+
+void check_line(std::string_view line) {
+  if (line.rfind(";M ", 0) == 0) return;
+  size_t i = line.find_first_of(" \t");
+  if (i == std::string_view::npos) reject("no duration", line);
+  if (!known_phoneme(line.substr(0, i))) reject("unknown phoneme", line);
+  ++i;
+  long v;
+  if (!digits(line, i, v)) reject("duration", line);
+  while (i < line.size()) {
+    if (line[i++] != ' ' || !digits(line, i, v) || v > 100) reject("position", line);
+    if (i >= line.size() || line[i++] != ' ') reject("pitch", line);
+    if (i < line.size() && line[i] == '-') ++i;
+    if (!digits(line, i, v) || i >= line.size() || line[i++] != '.') reject("pitch", line);
+    size_t fraction = i;
+    if (!digits(line, i, v) || i - fraction != 2) reject("pitch", line);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 2) return 0;
+  const int32_t mode = data[0];
+  const uint32_t flags = data[1] & 0x7u;
+  std::string text(reinterpret_cast<const char *>(data + 2), size - 2);
+
+  ModMbrola *mod = velmira_InitModMbrola(nullptr);
+  if (!mod) return 0;
+  velmira_ModMbrolaSetFlag(mod, flags, 0x7u);
+
+  OutBuf buf{};
+  velmira_ModMbrolaGenPhraseP(mod, text.c_str(), &buf, mode);
+  char *streamed = nullptr;
+  size_t streamed_size = 0;
+  FILE *out = open_memstream(&streamed, &streamed_size);
+  if (out) {
+    velmira_ModMbrolaGenPhrase(mod, text.c_str(), out, mode);
+    std::fclose(out);
+  }
+  velmira_CloseModMbrola(mod);
+
+  std::string_view buffered = buf.data ? std::string_view(buf.data, static_cast<size_t>(buf.length)) : "";
+  if (out && buffered != std::string_view(streamed, streamed_size)) {
+    std::fprintf(stderr, "stream and buffer differ\n");
+    std::abort();
+  }
+  if (!buffered.empty() && buffered.back() != '\n') reject("unterminated", buffered);
+  for (size_t start = 0; start < buffered.size();) {
+    size_t end = buffered.find('\n', start);
+    check_line(buffered.substr(start, end - start));
+    start = end + 1;
+  }
+  std::free(streamed);
+  std::free(buf.data);
+  return 0;
+}
