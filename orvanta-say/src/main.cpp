@@ -141,12 +141,15 @@ int main(int argc, char **argv) {
   OrvaHandle *handle = ORVA_openNetwork(voice, host, port, &error);
   if (handle == nullptr) {
     std::fprintf(stderr, "%s\n", error != nullptr ? error : "?");
+    std::free(error);
     return 1;
   }
   int32_t leading = 0, length = 0, trailing = 0;
   int16_t *samples = ORVA_getSentence(handle, text.c_str(), &leading, &length, &trailing, pauses, &error);
   if (samples == nullptr) {
     std::fprintf(stderr, "%s\n", error != nullptr ? error : "?");
+    std::free(error);
+    ORVA_close(handle);
     return 1;
   }
 

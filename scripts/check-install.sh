@@ -1,0 +1,38 @@
+#!/bin/sh
+# check-install.sh BUILD-DIR: installs the build into a temporary prefix and
+# checks that a user gets everything: programs, libraries, headers, pkg-config
+# files, man pages, the stand-in engine with its voice and the sample
+# configuration; then builds a small C program against the installed library.
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+lib=$(sed -n 's/^libdir=\${prefix}\///p' "$prefix"/lib*/pkgconfig/orvanta.pc 2>/dev/null || true)
+[ -n "$lib" ] || lib=lib
+missing=0
+for f in bin/orvanta-say bin/velmira-prep bin/espeak-engine bin/espeak-bridge bin/phrase-driver \
+         "$lib"/liborvanta.so.0 "$lib"/libvelmira_mbrola.so.0 "$lib"/libvelmira.so \
+         include/orvanta.h include/velmira_mbrola.h \
+         "$lib"/pkgconfig/orvanta.pc "$lib"/pkgconfig/velmira_mbrola.pc \
+         share/man/man1/orvanta-say.1 share/man/man1/velmira-prep.1 \
+         share/orvanta/voices/ewa share/orvanta/orvanta.cfg.sample; do
+  if [ ! -e "$prefix/$f" ]; then echo "not installed: $f"; missing=1; fi
+done
+[ "$missing" -eq 0 ] || exit 1
+grep -q "ivonacl = $prefix/bin/espeak-engine" "$prefix/share/orvanta/orvanta.cfg.sample" || {
+  echo "sample configuration does not name the installed engine"; exit 1; }
+
+cat >"$prefix/probe.c" <<'C'
+#include <stdio.h>
+#include <orvanta.h>
+int main(void) { puts(ORVA_version()); return 0; }
+C
+export PKG_CONFIG_PATH="$prefix/$lib/pkgconfig"
+# shellcheck disable=SC2046
+cc -std=c99 -o "$prefix/probe" "$prefix/probe.c" $(pkg-config --define-prefix --cflags --libs orvanta)
+out=$(LD_LIBRARY_PATH="$prefix/$lib" "$prefix/probe")
+[ "$out" = "0.1.12" ] || { echo "probe printed '$out'"; exit 1; }
+# Installed programs find their libraries without LD_LIBRARY_PATH.
+"$prefix/bin/orvanta-say" -h 2>&1 | grep -q '^Orvanta 0.1.12$' || { echo "installed orvanta-say does not run"; exit 1; }
+echo "install complete under a temporary prefix"
