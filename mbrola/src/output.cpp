@@ -111,18 +111,30 @@ class Pass {
  public:
   Pass(Phrase &phrase, bool writing) : ph_(phrase), mod_(phrase.mod), writing_(writing) {}
 
+  // Each phone is scanned once: the look-ahead of one phone is the next
+  // phone's own scan.
   void run() {
-    const char *cursor = ph_.text;
-    for (;;) {
-      int32_t punct = 0, digit = 0, mark = 0;
-      const MbrolaPhone *phone = scan_phone(mod_, cursor, &cursor, &punct, &digit, &mark, nullptr);
-      if (!phone) break;
-      one_phone(phone, cursor, punct, digit, mark);
+    Scan here = scan_at(ph_.text);
+    while (here.phone) {
+      Scan next = scan_at(here.end);
+      one_phone(here, next);
       if (ph_.sink.failed()) return;
+      here = next;
     }
   }
 
  private:
+  struct Scan {
+    const MbrolaPhone *phone = nullptr;
+    const char *end = nullptr;
+    int32_t punct = 0, digit = 0, mark = 0;
+  };
+  Scan scan_at(const char *from) const {
+    Scan s;
+    s.phone = scan_phone(mod_, from, &s.end, &s.punct, &s.digit, &s.mark, nullptr);
+    return s;
+  }
+
   VowelSlot &slot(int32_t i) { return ph_.plan.slots[i]; }
   bool groups() const { return mod_->flags & MODF_GROUPS; }
 
@@ -141,11 +153,12 @@ class Pass {
     ph_.sink.write(text);
   }
 
-  void one_phone(const MbrolaPhone *phone, const char *end, int32_t punct, int32_t digit, int32_t mark) {
+  void one_phone(const Scan &here, const Scan &ahead) {
+    const MbrolaPhone *phone = here.phone;
     if (groups() && p_ > 0 && (ph_.plan.phone_marks[p_] & PHONE_GROUP_START)) ++g_;
     int32_t duration = phone->duration;
-    if (digit) digit_ = digit - '0';
-    if (mark) pending_ = mark;
+    if (here.digit) digit_ = here.digit - '0';
+    if (here.mark) pending_ = here.mark;
     if (pending_ && (slot(s_).flags & ph_.plan.break_mask)) {
       if (writing_ && s_ > 0) {
         int32_t pause = mod_->phrase_pause[6] != 0 ? mod_->phrase_pause[6] : mod_->phrase_pause[1] / 2;
@@ -156,13 +169,11 @@ class Pass {
       pending_ = 0;
     }
 
-    int32_t next_mark = 0;
-    const char *next_end = nullptr;
-    const MbrolaPhone *next = scan_phone(mod_, end, &next_end, nullptr, nullptr, &next_mark, nullptr);
+    const MbrolaPhone *next = ahead.phone;
     int32_t next_vowel_slot = phone->is_vowel ? s_ + 1 : s_;
-    if (next && next_mark && (slot(next_vowel_slot).flags & ph_.plan.break_mask)) next = &pause_phone;
+    if (next && ahead.mark && (slot(next_vowel_slot).flags & ph_.plan.break_mask)) next = &pause_phone;
 
-    uint64_t flags = match(phone, next, next_end, duration);
+    uint64_t flags = match(phone, next, ahead.end, duration);
 
     if (writing_ && digit_ != 0) {
       duration = static_cast<int32_t>(duration * mod_->mark_scale[digit_].dur_scale);
@@ -171,7 +182,7 @@ class Pass {
     if (writing_ && (mod_->flags & MODF_MARKS)) comment(phone);
 
     if (phone->is_vowel)
-      vowel(phone, next, punct, duration, flags);
+      vowel(phone, next, here.punct, duration, flags);
     else
       consonant(phone, duration, flags);
     after(phone, next, flags);
