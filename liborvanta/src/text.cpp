@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include <iconv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "internal.h"
 #include "text_tables.h"
@@ -50,10 +53,32 @@ inline int32_t decode(byte_ptr &p) {
   return value;
 }
 
-// Counting or filling: the only difference between the two passes.
+inline bool separator(int32_t c) {
+  if (c <= 32) return true;
+  if (c < 127) return false;
+  if (c <= 160) return true;
+  if (c < separator_extra[0]) return false;  // the lowest of the rest
+  if (c >= 8192 && c <= 8203) return true;
+  for (const int32_t *e = separator_extra; *e != 0; ++e)
+    if (*e == c) return true;
+  return false;
+}
+
+// Bytes read and compared at once by the plain-byte scan.
+#if defined(__SSE2__)
+constexpr size_t block_size = 16;
+#else
+constexpr size_t block_size = 8;
+#endif
+
+// Counting or filling: the only difference between the two passes.  When
+// the filling pass knows the counted size (capacity, else 0), it may store a
+// whole block of plain bytes ahead: the bytes past the plain ones are
+// overwritten later, and the store stays inside the counted size.
 template <bool Fill>
 struct Emitter {
   char *dst;
+  size_t capacity;
   size_t n = 0;
 
   void put(char c) {
@@ -70,8 +95,15 @@ struct Emitter {
     }
     n += text.size();
   }
-  void put_plain(byte_ptr src, size_t count) {
-    if constexpr (Fill) std::memcpy(dst + n, src, count);
+  // count plain bytes at src; end is the terminator of the source.
+  void put_plain(byte_ptr src, size_t count, byte_ptr end) {
+    if constexpr (Fill) {
+      if (static_cast<size_t>(end - src) >= block_size && n + block_size <= capacity) {
+        std::memcpy(dst + n, src, block_size);
+      } else {
+        std::memcpy(dst + n, src, count);
+      }
+    }
     n += count;
   }
 };
@@ -88,7 +120,7 @@ inline void emit_char(int32_t c, byte_ptr &p, Emitter<Fill> &out) {
     return;
   }
   if (c == 10) return out.put('\n');
-  if (is_separator(c)) return out.put(' ');
+  if (separator(c)) return out.put(' ');
   if (c == ',' && *p == ',') {
     ++p;
     return out.put('"');
@@ -116,68 +148,132 @@ struct AsciiMap {
     for (int b = 1; b <= 32; ++b) out[b] = ' ';
     out[10] = '\n';
     out[13] = 0;
-    out[','] = 0;
+    out[static_cast<unsigned char>(',')] = 0;
     out[127] = ' ';
   }
 };
 constexpr AsciiMap ascii_map;
 
+// Plain bytes are copied unchanged by the table and the blocks alike: 0x20
+// to 0x7E except the comma.  special_mask flags the other bytes of the
+// block at p, bit_unit bits per byte.  A plain byte may be flagged as well
+// (it then goes the byte-wise way, to the same result), never the reverse.
+#if defined(__SSE2__)
+constexpr unsigned bit_unit = 1;
+using Mask = uint32_t;
+
+inline Mask special_mask(byte_ptr p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  // Signed: the bytes from 0x80 on are below 0x20 too.
+  const __m128i special = _mm_or_si128(
+      _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), _mm_cmpeq_epi8(v, _mm_set1_epi8(','))));
+  return static_cast<Mask>(_mm_movemask_epi8(special));
+}
+#else
+constexpr unsigned bit_unit = 8;
+using Mask = uint64_t;
+
 constexpr uint64_t ones = 0x0101010101010101ULL;
 constexpr uint64_t highs = 0x8080808080808080ULL;
 
+// Bytes above a flagged one may be flagged falsely (a borrow spreads
+// upwards); a flagged byte is never missed.
 constexpr uint64_t zero_bytes(uint64_t v) { return (v - ones) & ~v & highs; }
 
-// Flags (in the high bit of each byte) the bytes that are not copied as they
-// are: not in 0x20..0x7E, or a comma.  The lowest flag is always exact, which
-// is all the caller uses.
-constexpr uint64_t special_bytes(uint64_t w) {
-  return (w & highs) | ((w - 0x20 * ones) & ~w & highs) | zero_bytes(w ^ (0x7F * ones)) |
-         zero_bytes(w ^ (',' * ones));
-}
-
-// Number of bytes at p, of the eight available, that are copied unchanged.
-inline unsigned plain_prefix(byte_ptr p) {
+inline Mask special_mask(byte_ptr p) {
   if constexpr (std::endian::native != std::endian::little) {
-    return 0;
+    return ~Mask{0};  // byte order unknown to the flags: all byte-wise
   } else {
     uint64_t w;
     std::memcpy(&w, p, sizeof w);
-    const uint64_t flags = special_bytes(w);
-    return flags == 0 ? 8u : static_cast<unsigned>(std::countr_zero(flags)) / 8u;
+    return (w & highs) | ((w - 0x20 * ones) & ~w & highs) | zero_bytes(w ^ (0x7F * ones)) |
+           zero_bytes(w ^ (',' * ones));
   }
+}
+#endif
+
+// The characters that the fast paths of step leave: decoded in full and
+// put through the whole rule table.
+// Out of line, and by value, so that the cursor and the count of the fast
+// loop can stay in registers.
+struct Progress {
+  byte_ptr p;
+  size_t n;
+};
+
+template <bool Fill>
+__attribute__((noinline)) Progress step_by_rules(byte_ptr p, Emitter<Fill> out) {
+  const int32_t c = decode(p);
+  emit_char(c, p, out);
+  return {p, out.n};
+}
+
+// One character by the rules, p at a byte that is not the terminator.
+template <bool Fill>
+__attribute__((always_inline)) inline void step(byte_ptr &p, Emitter<Fill> &out) {
+  const unsigned char b = *p;
+  // Two-byte letters and signs from U+00A1 to U+017F (the Polish letters
+  // among them) meet no rule before the Latin table; p[1] is at worst the
+  // terminator, which fails the continuation test.
+  if (b >= 0xC2 && b <= 0xC5 && (p[1] & 0xC0) == 0x80) {
+    const int32_t c = static_cast<int32_t>(((b & 0x1Fu) << 6) | (p[1] & 0x3Fu));
+    if (c > 0xA0) {
+      p += 2;
+      return out.put(latin_replacements[c - latin_first].text);
+    }
+  }
+  if (const unsigned char mapped = ascii_map.out[b]; mapped != 0) {
+    out.put(static_cast<char>(mapped));
+    ++p;
+    return;
+  }
+  if (b == ',') {  // rules 4 and 5 for the comma itself
+    if (p[1] == ',') {
+      p += 2;
+      return out.put('"');
+    }
+    ++p;
+    return out.put(',');
+  }
+  const Progress done = step_by_rules(p, out);
+  p = done.p;
+  out.n = done.n;
 }
 
 template <bool Fill>
-size_t normalise(const char *text, char *dst) {
+size_t normalise(const char *text, char *dst, size_t capacity) {
   byte_ptr p = reinterpret_cast<byte_ptr>(text);
   while (*p != 0) {
     byte_ptr next = p;
-    if (!is_separator(decode(next))) break;
+    if (!separator(decode(next))) break;
     p = next;
   }
   if (*p == 0) return 0;
 
-  // Blocks of eight are read only while eight bytes remain before the
-  // terminator; the rest goes through the byte-wise path.
+  // A block is loaded only while it lies wholly before the terminator.  One
+  // load serves every character that starts inside the block; a character
+  // may run past its end, and the next block starts where it stopped.
   const byte_ptr end = p + std::strlen(reinterpret_cast<const char *>(p));
-  Emitter<Fill> out{dst};
-  for (;;) {
-    while (end - p >= 8) {
-      const unsigned plain = plain_prefix(p);
-      out.put_plain(p, plain);
-      p += plain;
-      if (plain < 8) break;
+  Emitter<Fill> out{dst, capacity};
+  while (static_cast<size_t>(end - p) >= block_size) {
+    const byte_ptr base = p;
+    Mask mask = special_mask(base);
+    const byte_ptr block_end = base + block_size;
+    while (mask != 0) {
+      const byte_ptr special = base + std::countr_zero(mask) / bit_unit;
+      out.put_plain(p, static_cast<size_t>(special - p), end);
+      p = special;
+      step(p, out);
+      if (p >= block_end) break;
+      mask &= ~Mask{0} << (static_cast<unsigned>(p - base) * bit_unit);
     }
-    const unsigned char b = *p;
-    if (b == 0) break;
-    if (const unsigned char mapped = ascii_map.out[b]; mapped != 0) {
-      out.put(static_cast<char>(mapped));
-      ++p;
-      continue;
+    if (p < block_end) {
+      out.put_plain(p, static_cast<size_t>(block_end - p), end);
+      p = block_end;
     }
-    const int32_t c = decode(p);
-    emit_char(c, p, out);
   }
+  while (*p != 0) step(p, out);
   out.put('\0');
   return out.n;
 }
@@ -192,18 +288,11 @@ int32_t utf8_next(const char **cursor) {
   return c;
 }
 
-bool is_separator(int32_t c) {
-  if (c <= 32) return true;
-  if (c >= 127 && c <= 160) return true;
-  if (c >= 8192 && c <= 8203) return true;
-  for (const int32_t *e = separator_extra; *e != 0; ++e)
-    if (*e == c) return true;
-  return false;
-}
+bool is_separator(int32_t c) { return separator(c); }
 
 size_t normalise_text(const char *src, char *dst) {
   if (src == nullptr) return 0;
-  return dst == nullptr ? normalise<false>(src, nullptr) : normalise<true>(src, dst);
+  return dst == nullptr ? normalise<false>(src, nullptr, 0) : normalise<true>(src, dst, 0);
 }
 
 char *iso2_to_utf8(const char *text) {
@@ -232,6 +321,7 @@ extern "C" ORVA_API char *ORVA_toiso2(const char *text) {
   if (n == 0) return nullptr;
   char *buffer = static_cast<char *>(std::malloc(n + 1));
   if (buffer == nullptr) return nullptr;
-  orvanta::normalise_text(text, buffer);
+  // The filling pass of normalise_text, told the counted size.
+  orvanta::normalise<true>(text, buffer, n);
   return buffer;
 }

@@ -273,6 +273,11 @@ TEST(IsSeparator, RangeEdgesAndExtras) {
   for (const auto &r : rows) EXPECT_EQ(orvanta::is_separator(r.c), r.separator) << std::hex << r.c;
 }
 
+TEST(Tables, EveryExtraSeparatorIsASeparator) {
+  for (const int32_t *e = orvanta::separator_extra; *e != 0; ++e)
+    EXPECT_TRUE(orvanta::is_separator(*e)) << std::hex << *e;
+}
+
 TEST(Tables, LatinRowsAreIndexedByCodePoint) {
   for (int i = 0; i < orvanta::latin_rows; ++i)
     EXPECT_EQ(orvanta::latin_replacements[i].code, orvanta::latin_first + i) << "row " << i;
