@@ -90,6 +90,18 @@ void BM_normalise_count(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// normalise_text's filling pass alone, into a block made once as iconv's is;
+// not told the counted size, it stores plain runs exactly.
+void BM_normalise_fill(benchmark::State &state) {
+  const std::string &text = PolishText::get();
+  std::vector<char> out(orvanta::normalise_text(text.c_str(), nullptr));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(orvanta::normalise_text(text.c_str(), out.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 void BM_iconv_translit(benchmark::State &state) {
   const std::string &text = PolishText::get();
   iconv_t cd = iconv_open("ISO-8859-2//TRANSLIT", "UTF-8");
@@ -125,6 +137,7 @@ void BM_memcpy(benchmark::State &state) {
 
 BENCHMARK(BM_toiso2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_normalise_count)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_normalise_fill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_iconv_translit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
