@@ -20,7 +20,7 @@ namespace {
 constexpr const char *kLibrary = "libvelmira_mbrola.so.0";
 
 const char kUsage[] =
-    "Uzycie: phrase-driver [-l BIBLIOTEKA] [-m TRYB] [-f FLAGI] [-s WARTOSC] [-P] [-b SILA] [-h]\n"
+    "Uzycie: phrase-driver [-l BIBLIOTEKA] [-m TRYB] [-f FLAGI] [-s WARTOSC] [-P] [-b SILA] [-h|--help]\n"
     "Czyta frazy z wejscia, po jednej w wierszu: TRYB, tabulator i transkrypcja,\n"
     "albo sama transkrypcja (wtedy z trybem z -m), i pisze tekst MBROLA na wyjscie.\n"
     "  -l BIBLIOTEKA  sciezka modulu (domyslnie libvelmira_mbrola.so.0 obok programu,\n"
@@ -30,7 +30,7 @@ const char kUsage[] =
     "  -s WARTOSC     wydluzenie samogloski za znak interpunkcji, 0..50 ms\n"
     "  -P             przez bufor (velmira_ModMbrolaGenPhraseP) zamiast strumienia\n"
     "  -b SILA        przerwa o sile 1..5 miedzy frazami\n"
-    "  -h             ta pomoc\n";
+    "  -h, --help     ta pomoc\n";
 
 // Every export of the module, bound by name.
 struct Module {
@@ -117,7 +117,8 @@ struct Options {
 int parse_options(int argc, char **argv, Options &o) {
   int c;
   long v;
-  while ((c = getopt(argc, argv, "l:m:f:s:Pb:h")) != -1) {
+  static const option long_options[] = {{"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
+  while ((c = getopt_long(argc, argv, "l:m:f:s:Pb:h", long_options, nullptr)) != -1) {
     switch (c) {
       case 'l': o.library = optarg; break;
       case 'm':

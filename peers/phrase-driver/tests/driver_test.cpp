@@ -185,6 +185,9 @@ TEST_F(DriverTest, Usage) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Uzycie: phrase-driver ", 0), 0u);
   EXPECT_EQ(help.err, "");
+  Result long_help = driver({"--help"}, "");
+  EXPECT_EQ(long_help.status, 0);
+  EXPECT_EQ(long_help.out, help.out);
   for (std::vector<std::string> bad : {std::vector<std::string>{"-x"}, {"-b", "6"}, {"-m", "zero"}, {"extra"}}) {
     SCOPED_TRACE(bad[0]);
     Result r = driver(bad, "ma\n");
