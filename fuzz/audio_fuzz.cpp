@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(start > 0 && length >= 0 && start + length <= n);
 
   int32_t count = n, rlead = -1, rtrail = -1;
+  std::vector<int16_t> kept;
   int16_t *out = ORVA_Repauser(&handle, wave.data(), &count, factor, &rlead, &rtrail);
   if (out != nullptr) {
     check(rlead == lead && rtrail == trail);
@@ -79,9 +80,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int64_t sum = 0;
     for (int32_t i = 0; i < count; ++i) sum += out[i];
     check(sum > INT64_MIN);
+    kept.assign(out, out + count);
     std::free(out);
   } else {
     check(count == n);
   }
+
+  // Deciding from block sums must agree with measuring every block in full.
+  int32_t el = -1, et = -1;
+  check(orvanta::trim_wave(&handle, wave.data(), n, &el, &et, true) == (lead >= 0 ? 0 : -1));
+  check(el == lead && et == trail);
+  int32_t es = -1, elen = -1;
+  orvanta::trim_last_part(&handle, wave.data(), n, &es, &elen, true);
+  check(es == start && elen == length);
+  int32_t ecount = n;
+  orvanta::Repause exact = orvanta::repause(&handle, wave.data(), &ecount, factor, nullptr, nullptr, true);
+  check(ecount == count && (exact.samples == nullptr) == (out == nullptr));
+  if (exact.samples != nullptr) check(std::memcmp(exact.samples, kept.data(), sizeof(int16_t) * count) == 0);
+  std::free(exact.samples);
   return 0;
 }

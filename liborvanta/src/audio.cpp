@@ -2,12 +2,21 @@
 // decision is made on blocks of 256 samples; the arithmetic (64-bit reals,
 // truncation toward zero, the order of the sums) is observable in the
 // results, so it is written out exactly.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "internal.h"
+
+// Integer loops also built for AVX2, chosen at load time; IEEE arithmetic
+// gives the same values on either, and no fused multiply-add is enabled.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define ORVA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ORVA_VECTOR_CLONES
+#endif
 
 namespace orvanta {
 namespace {
@@ -17,7 +26,83 @@ constexpr double kFullScale = 32767.0;
 constexpr int32_t kShortestPause = 1024;
 constexpr int32_t kGrowth = 8192;
 
-double level_at(const OrvaHandle *handle, const int16_t *p) { return block_level(p) * handle->silmpx; }
+ORVA_VECTOR_CLONES int32_t block_sum(const int16_t *p) {
+  int32_t sum = 0;
+  for (int32_t i = 0; i < kBlock; ++i) sum += std::abs(static_cast<int32_t>(p[i]));
+  return sum;
+}
+
+// The level of a block is block_level x silmpx, whose 256 rounded divisions
+// and sequential sum dominate a scan.  The exact integer sum S of |sample|
+// fixes that level to within a relative 2^-44 of S / 32767 / 256 x silmpx,
+// so a decision is taken from S when it is clear by a wide margin, and from
+// the exact level otherwise: blocks with different S are always ordered as
+// their levels are (S differs by at least 1 in 2^23), a threshold is decided
+// exactly when the level lies within 2^-40 of it, and blocks with equal S are
+// compared exactly.  For a silmpx that is not a moderate positive number
+// every level is computed exactly.
+class Meter {
+ public:
+  struct Level {
+    int32_t sum;
+    bool known;
+    double value;  // block_level x silmpx, once known
+    const int16_t *block;
+  };
+
+  Meter(double silmpx, bool exact_only)
+      : silmpx_(silmpx), fast_(!exact_only && silmpx >= 0x1p-500 && silmpx <= 0x1p500) {}
+
+  Level zero() const { return {0, true, 0.0, nullptr}; }
+  Level at(const int16_t *p) const {
+    if (!fast_) return {0, true, block_level(p) * silmpx_, p};
+    int32_t sum = block_sum(p);
+    if (sum == 0) return {0, true, 0.0, p};  // block_level is exactly 0 then
+    return {sum, false, 0.0, p};
+  }
+
+  bool at_least(Level &l, double t) const {  // level >= t
+    if (!l.known) {
+      double a = approx(l);
+      if (a * (1.0 - 0x1p-40) >= t) return true;
+      if (a * (1.0 + 0x1p-40) < t) return false;
+    }
+    return exact(l) >= t;
+  }
+  bool below(Level &l, double t) const {  // level < t (false for a NaN level)
+    if (!l.known) return !at_least(l, t);
+    return exact(l) < t;
+  }
+  bool above(Level &l, double t) const {  // level > t
+    if (!l.known) {
+      double a = approx(l);
+      if (a * (1.0 - 0x1p-40) > t) return true;
+      if (a * (1.0 + 0x1p-40) <= t) return false;
+    }
+    return exact(l) > t;
+  }
+  bool not_below(Level &a, Level &b) const {  // level a >= level b
+    if (fast_ && a.sum != b.sum) return a.sum > b.sum;
+    return exact(a) >= exact(b);
+  }
+  bool not_above(Level &a, Level &b) const {  // level a <= level b
+    if (fast_ && a.sum != b.sum) return a.sum < b.sum;
+    return exact(a) <= exact(b);
+  }
+
+ private:
+  double approx(const Level &l) const { return l.sum / kFullScale / 256.0 * silmpx_; }
+  double exact(Level &l) const {
+    if (!l.known) {
+      l.value = block_level(l.block) * silmpx_;
+      l.known = true;
+    }
+    return l.value;
+  }
+
+  double silmpx_;
+  bool fast_;
+};
 
 // Grows the output so that n more samples fit (the test is capacity <= count + n).
 bool wave_reserve(WaveBuffer *buffer, int32_t n) {
@@ -31,6 +116,12 @@ bool wave_reserve(WaveBuffer *buffer, int32_t n) {
   return true;
 }
 
+// |s| x scale stays below 32768, so the truncation through 32 bits is the
+// same value and lets the compiler do it on whole vectors.
+ORVA_VECTOR_CLONES void scale_direct(int16_t *samples, int32_t n, double scale) {
+  for (int32_t i = 0; i < n; ++i) samples[i] = static_cast<int16_t>(static_cast<int32_t>(samples[i] * scale));
+}
+
 }  // namespace
 
 double block_level(const int16_t *p) {
@@ -39,15 +130,18 @@ double block_level(const int16_t *p) {
   return sum / 256.0;
 }
 
-void normalise_amplitude(int16_t *samples, int32_t n) {
-  int32_t peak = 0;
+// The largest and smallest sample give the peak |sample| (-32768 counts as
+// 32768); kept in 16 bits, the search runs on whole vectors.
+ORVA_VECTOR_CLONES void normalise_amplitude(int16_t *samples, int32_t n) {
+  int16_t most = 0, least = 0;
   for (int32_t i = 0; i < n; ++i) {
-    int32_t a = std::abs(static_cast<int32_t>(samples[i]));
-    if (a > peak) peak = a;
+    most = std::max(most, samples[i]);
+    least = std::min(least, samples[i]);
   }
+  int32_t peak = std::max(static_cast<int32_t>(most), -static_cast<int32_t>(least));
   if (peak <= 100 || peak > 32699) return;
   double scale = kFullScale / peak;
-  for (int32_t i = 0; i < n; ++i) samples[i] = static_cast<int16_t>(samples[i] * scale);
+  scale_direct(samples, n, scale);
 }
 
 bool wave_append(WaveBuffer *buffer, int32_t n) {
@@ -93,11 +187,63 @@ bool pause_factor_fits(int32_t n, double factor) {
   return most <= static_cast<double>(INT32_MAX - 2 * kGrowth);
 }
 
+int trim_wave(const OrvaHandle *handle, const int16_t *samples, int32_t count, int32_t *leading, int32_t *trailing,
+              bool exact_levels) {
+  Meter meter(handle->silmpx, exact_levels);
+  int32_t start = -1;
+  for (int32_t i = 0; i < count - kBlock; i += kBlock) {
+    Meter::Level v = meter.at(samples + i);
+    if (meter.at_least(v, 0.03)) {
+      start = i;
+      break;
+    }
+  }
+  if (start < 0) return -1;
+  int32_t end = -1;
+  for (int32_t i = count - kBlock; i > start; i -= kBlock) {
+    Meter::Level v = meter.at(samples + i);
+    if (meter.at_least(v, 0.05)) {
+      end = i + kBlock;
+      break;
+    }
+  }
+  if (end < 0) return -1;
+  *leading = start;
+  *trailing = count - end;
+  return 0;
+}
+
+int trim_last_part(const OrvaHandle *handle, const int16_t *samples, int32_t count, int32_t *start, int32_t *length,
+                   bool exact_levels) {
+  Meter meter(handle->silmpx, exact_levels);
+  int state = 0;
+  int32_t mark = 0, end = 0;
+  for (int32_t i = count - kBlock; i > 0 && state != 3; i -= kBlock) {
+    Meter::Level v = meter.at(samples + i);
+    if (state == 0) {
+      if (meter.above(v, 0.1)) state = 1;
+    } else if (state == 1) {
+      if (meter.below(v, 0.01)) {
+        mark = i;
+        state = 2;
+      }
+    } else if (meter.at_least(v, 0.05)) {
+      end = i + kBlock;
+      state = 3;
+    }
+  }
+  if (state != 3) return -1;
+  *start = end;
+  *length = mark - end;
+  return 0;
+}
+
 Repause repause(OrvaHandle *handle, const int16_t *samples, int32_t *count, double factor, int32_t *leading,
-                int32_t *trailing) {
+                int32_t *trailing, bool exact_levels) {
   int32_t n = *count;
   int32_t lead = 0, trail = 0;
-  if (ORVA_trimWave(handle, samples, n, &lead, &trail) != 0) return {Repause::no_speech, nullptr};
+  if (trim_wave(handle, samples, n, &lead, &trail, exact_levels) != 0) return {Repause::no_speech, nullptr};
+  Meter meter(handle->silmpx, exact_levels);
   if (!pause_factor_fits(n, factor)) return {Repause::bad_factor, nullptr};
 
   WaveBuffer wb{factor, samples, nullptr, n, 0};
@@ -108,23 +254,23 @@ Repause repause(OrvaHandle *handle, const int16_t *samples, int32_t *count, doub
 
   while (ok) {
     const int16_t *at = wb.cursor;
-    double level = 0.0;
+    Meter::Level level = meter.zero();
     int32_t ps = -1, pe = -1;
     for (int32_t i = 0; i < remaining - kBlock; i += kBlock) {
-      double v = level_at(handle, at + i);
-      if (v >= level) {
+      Meter::Level v = meter.at(at + i);
+      if (meter.not_below(v, level)) {
         level = v;
-      } else if (v < 0.005) {
+      } else if (meter.below(v, 0.005)) {
         ps = i;
         break;
       }
     }
     if (ps < 0) break;
     for (int32_t i = ps + kBlock; i < remaining - kBlock; i += kBlock) {
-      double v = level_at(handle, at + i);
-      if (v <= level) {
+      Meter::Level v = meter.at(at + i);
+      if (meter.not_above(v, level)) {
         level = v;
-      } else if (v > 0.005) {
+      } else if (meter.above(v, 0.005)) {
         pe = i;
         break;
       }
@@ -165,49 +311,12 @@ using namespace orvanta;
 
 extern "C" ORVA_API int ORVA_trimWave(OrvaHandle *handle, const int16_t *samples, int32_t count, int32_t *leading,
                                       int32_t *trailing) {
-  int32_t start = -1;
-  for (int32_t i = 0; i < count - kBlock; i += kBlock) {
-    if (level_at(handle, samples + i) >= 0.03) {
-      start = i;
-      break;
-    }
-  }
-  if (start < 0) return -1;
-  int32_t end = -1;
-  for (int32_t i = count - kBlock; i > start; i -= kBlock) {
-    if (level_at(handle, samples + i) >= 0.05) {
-      end = i + kBlock;
-      break;
-    }
-  }
-  if (end < 0) return -1;
-  *leading = start;
-  *trailing = count - end;
-  return 0;
+  return trim_wave(handle, samples, count, leading, trailing, false);
 }
 
 extern "C" ORVA_API int ORVA_trimLastPart(OrvaHandle *handle, const int16_t *samples, int32_t count, int32_t *start,
                                           int32_t *length) {
-  int state = 0;
-  int32_t mark = 0, end = 0;
-  for (int32_t i = count - kBlock; i > 0 && state != 3; i -= kBlock) {
-    double v = level_at(handle, samples + i);
-    if (state == 0) {
-      if (v > 0.1) state = 1;
-    } else if (state == 1) {
-      if (v < 0.01) {
-        mark = i;
-        state = 2;
-      }
-    } else if (v >= 0.05) {
-      end = i + kBlock;
-      state = 3;
-    }
-  }
-  if (state != 3) return -1;
-  *start = end;
-  *length = mark - end;
-  return 0;
+  return trim_last_part(handle, samples, count, start, length, false);
 }
 
 extern "C" ORVA_API int16_t *ORVA_Repauser(OrvaHandle *handle, const int16_t *samples, int32_t *count, double factor,

@@ -97,8 +97,14 @@ struct Repause {
   enum Status { done, no_speech, bad_factor, no_memory } status;
   int16_t *samples;  // the new buffer when done, else null
 };
+// exact_levels: measure every block in full instead of deciding from the
+// block's integer sum where that is certain (the results are the same).
 Repause repause(OrvaHandle *handle, const int16_t *samples, int32_t *count, double factor, int32_t *leading,
-                int32_t *trailing);
+                int32_t *trailing, bool exact_levels = false);
+int trim_wave(const OrvaHandle *handle, const int16_t *samples, int32_t count, int32_t *leading, int32_t *trailing,
+              bool exact_levels = false);
+int trim_last_part(const OrvaHandle *handle, const int16_t *samples, int32_t count, int32_t *start, int32_t *length,
+                   bool exact_levels = false);
 
 // ---- synth.cpp -------------------------------------------------------------
 int16_t *fetch_wave(OrvaHandle *handle, char *text, int32_t *count, char **error);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -362,4 +363,95 @@ TEST(WaveBuffer, FailedAllocationIsReportedNotWrittenThrough) {
   WaveBuffer wb{2.0, in.data(), nullptr, 0, 0};
   EXPECT_FALSE(wave_append(&wb, 10));
   EXPECT_FALSE(wave_reshape(&wb, 10));
+}
+
+// ---- deciding from block sums -------------------------------------------------------
+
+// The scans decide from each block's integer sum where that is certain and
+// from the exact level otherwise; both must give the same results.  The
+// fixture is built to sit on the edges: blocks with equal sums in different
+// orders (their exact levels may differ in the last bit), and a silmpx that
+// puts a block's level within an ulp of each threshold.
+TEST(LevelDecisions, SameAsMeasuringEveryBlock) {
+  Wave block(256);
+  for (int i = 0; i < 256; ++i) block[i] = static_cast<int16_t>((i * 7919) % 1500 - 750);
+  Wave in;
+  uint32_t seed = 7;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 16; };
+  for (int b = 0; b < 120; ++b) {
+    Wave shuffled = block;
+    for (int i = 255; i > 0; --i) std::swap(shuffled[i], shuffled[next() % (i + 1)]);
+    int kind = static_cast<int>(next() % 4);
+    for (int16_t v : shuffled) in.push_back(kind == 0 ? 0 : kind == 1 ? static_cast<int16_t>(v / 40) : v);
+  }
+  const double base = block_level(block.data());
+  std::vector<double> silmpx = {1.0, 4.0};
+  for (double t : {0.005, 0.01, 0.03, 0.05, 0.1}) {
+    double s = t / base;
+    for (double x : {std::nextafter(s, 0.0), s, std::nextafter(s, 10.0)}) silmpx.push_back(x);
+    double quiet = t / (base / 40);
+    silmpx.push_back(quiet);
+  }
+  for (double mpx : silmpx) {
+    OrvaHandle h = voice(mpx);
+    const auto n = static_cast<int32_t>(in.size());
+    int32_t l1 = -1, t1 = -1, l2 = -1, t2 = -1;
+    EXPECT_EQ(trim_wave(&h, in.data(), n, &l1, &t1, false), trim_wave(&h, in.data(), n, &l2, &t2, true)) << mpx;
+    EXPECT_EQ(l1, l2) << mpx;
+    EXPECT_EQ(t1, t2) << mpx;
+    EXPECT_EQ(trim_last_part(&h, in.data(), n, &l1, &t1, false), trim_last_part(&h, in.data(), n, &l2, &t2, true));
+    EXPECT_EQ(l1, l2) << mpx;
+    EXPECT_EQ(t1, t2) << mpx;
+    for (double factor : {0.0, 0.5, 1.7}) {
+      int32_t c1 = n, c2 = n;
+      Repause fast = repause(&h, in.data(), &c1, factor, nullptr, nullptr, false);
+      Repause exact = repause(&h, in.data(), &c2, factor, nullptr, nullptr, true);
+      ASSERT_EQ(fast.status, exact.status) << mpx;
+      ASSERT_EQ(c1, c2) << mpx << " x " << factor;
+      if (fast.samples != nullptr) {
+        EXPECT_EQ(std::memcmp(fast.samples, exact.samples, sizeof(int16_t) * c1), 0);
+      }
+      std::free(fast.samples);
+      std::free(exact.samples);
+    }
+  }
+}
+
+// Two blocks with the same integer sum whose exact levels differ in the last
+// bit (a loud sample added before or after 255 quieter ones).  Past a pause
+// start the running minimum begins at the louder speech's level, so a block
+// louder by one bit ends the pause there, and a block with the same sum must
+// not be taken as equal.
+TEST(LevelDecisions, EqualSumsAreComparedExactly) {
+  Wave first, last;
+  double lf = 0, ll = 0;
+  for (int16_t fill = 3001; fill < 3100 && lf == ll; ++fill) {
+    first.assign(256, fill);
+    last.assign(256, fill);
+    first[0] = 30000;
+    last[255] = 30000;
+    lf = block_level(first.data());
+    ll = block_level(last.data());
+  }
+  ASSERT_NE(lf, ll) << "the fixture needs two different exact levels";
+  const Wave &low = lf < ll ? first : last, &high = lf < ll ? last : first;
+  Wave in(1024, 0);
+  auto add = [&in](const Wave &w, int times) {
+    for (int i = 0; i < times; ++i) in.insert(in.end(), w.begin(), w.end());
+  };
+  add(low, 8);
+  in.insert(in.end(), 256, 0);
+  add(high, 2);
+  const size_t second_pause = in.size();
+  in.insert(in.end(), 1024, 0);
+  add(low, 8);
+  in.insert(in.end(), 1024, 0);
+  for (bool exact : {false, true}) {
+    OrvaHandle h = voice();
+    int32_t count = static_cast<int32_t>(in.size());
+    Repause r = repause(&h, in.data(), &count, 0.0, nullptr, nullptr, exact);
+    ASSERT_EQ(r.status, Repause::done);
+    EXPECT_TRUE(Wave(r.samples, r.samples + count) == without(in, second_pause, 1024)) << exact;
+    std::free(r.samples);
+  }
 }

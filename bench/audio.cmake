@@ -1,0 +1,11 @@
+# Audio post-processing against SoX's silence trimming and a plain block loop.
+add_executable(audio_bench ${CMAKE_CURRENT_LIST_DIR}/audio_bench.cpp)
+target_link_libraries(audio_bench PRIVATE orvanta_audio orvanta_error benchmark::benchmark)
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(BENCH_ESPEAK_NG QUIET IMPORTED_TARGET espeak-ng)
+  if(BENCH_ESPEAK_NG_FOUND)
+    target_link_libraries(audio_bench PRIVATE PkgConfig::BENCH_ESPEAK_NG)
+    target_compile_definitions(audio_bench PRIVATE HAVE_ESPEAK_NG)
+  endif()
+endif()
