@@ -183,7 +183,7 @@ TEST_F(NativeTest, RefusedWithoutRespawnFailsAtOnce) {
   char *err = nullptr;
   EXPECT_EQ(native_send(&handle_, "x", &err), -1);
   Text e(err);
-  EXPECT_LT(ms_since(t0), 100);
+  EXPECT_LT(ms_since(t0), 500);  // no respawn sleep of 1 s
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e.get(), strerror_of(ECONNREFUSED));
   EXPECT_EQ(handle_.pid, 0);

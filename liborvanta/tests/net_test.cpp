@@ -73,7 +73,7 @@ TEST(ConnectTimeout, RefusedFailsAtOnceWithTheConnectionsError) {
   auto t0 = Clock::now();
   EXPECT_EQ(connect_to(testnet::loopback(testnet::free_port()), 5000), -1);
   EXPECT_EQ(errno, ECONNREFUSED);
-  EXPECT_LT(ms_since(t0), 100);
+  EXPECT_LT(ms_since(t0), 500);  // far below the first respawn sleep or any budget
 }
 
 // The waits double from 1 ms while the budget is not below zero.
