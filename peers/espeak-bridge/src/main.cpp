@@ -28,7 +28,8 @@ const char kUsage[] =
     "  --idle SEKUNDY      konczy prace po tylu sekundach bez polaczen (domyslnie 300; 0: nigdy)\n"
     "  --dir KATALOG       katalog plikow polecenia outFile NAZWA (domyslnie biezacy)\n"
     "  --engines PLIK      lista glosow: numer:glos-espeak:nazwa:plec:jezyk:producent\n"
-    "  --client-timeout S  rozlacza klienta milczacego przez S sekund (domyslnie 10)\n";
+    "  --client-timeout S  rozlacza klienta milczacego przez S sekund lub nieodbierajacego\n"
+    "                      odpowiedzi w ciagu S sekund (domyslnie 10)\n";
 
 struct Options {
   int port = 8765;
@@ -91,19 +92,30 @@ int listen_on(int port, int *bound) {
   return fd;
 }
 
-bool send_all(int fd, const std::string &bytes) {
+// A client that stops reading must not hold the bridge: the whole answer has
+// to leave within the client time-out, or the client is dropped.
+bool send_all(int fd, const std::string &bytes, int timeout_s) {
+  using clock = std::chrono::steady_clock;
+  auto deadline = clock::now() + std::chrono::seconds(timeout_s);
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;  // the client went away; the next one is served
-    done += static_cast<size_t>(n);
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;  // the client went away
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
   }
   return true;
 }
 
 // One connection: lines in, answers out, until the client closes, falls
-// silent, or cannot be written to.
+// silent, or stops taking its answers.
 void serve(int fd, const bridge::Service &service, int timeout_s) {
   bridge::Session session;
   std::string buffer;
@@ -118,10 +130,10 @@ void serve(int fd, const bridge::Service &service, int timeout_s) {
         discarding = false;
         continue;
       }
-      if (!send_all(fd, bridge::answer(service, session, line))) return;
+      if (!send_all(fd, bridge::answer(service, session, line), timeout_s)) return;
     }
     if (buffer.size() > kMaxLine) {
-      if (!discarding && !send_all(fd, "501 Zbyt dluga linia\n")) return;
+      if (!discarding && !send_all(fd, "501 Zbyt dluga linia\n", timeout_s)) return;
       discarding = true;
       buffer.clear();
     }

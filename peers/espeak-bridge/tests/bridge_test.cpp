@@ -243,6 +243,36 @@ TEST(EspeakBridge, SurvivesClientsThatVanishOrFloodIt) {
   EXPECT_EQ(next.ask("setRate 0"), "200 OK");
 }
 
+// A client that asks and never reads its answers fills the socket: the bridge
+// gives up on it after the client time-out instead of blocking on the send,
+// so the next client is served and the idle end still comes.
+TEST(EspeakBridge, AClientThatNeverReadsIsDroppedAfterItsTimeOut) {
+  Bridge bridge({"--client-timeout", "1"});
+  ASSERT_GT(bridge.port(), 0);
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int small = 4096;  // a small window, so the answers back up at once
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(bridge.port()));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  std::string asks;
+  for (int i = 0; i < 20000; ++i) asks += "getEngine\n";
+  // Non-blocking: the bridge stops reading once its answers back up.
+  size_t sent = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (sent < asks.size() && std::chrono::steady_clock::now() < until) {
+    ssize_t n = send(fd, asks.data() + sent, asks.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) sent += static_cast<size_t>(n);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Client next(bridge.port());
+  ASSERT_TRUE(next.ok());
+  EXPECT_EQ(next.ask("setRate 0"), "200 OK");
+  close(fd);
+}
+
 TEST(EspeakBridge, StopsByItselfWhenIdle) {
   Bridge bridge({"--idle", "1"});
   ASSERT_GT(bridge.port(), 0);
