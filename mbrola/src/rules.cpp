@@ -6,7 +6,12 @@
 
 namespace velmira {
 
+// A record may bring phone tables of its own, whose ranges nothing has checked;
+// a range that the rule table does not wholly hold is read as no rules.
 std::span<const DurationRule> phone_rules(const MbrolaPhone *phone) {
+  if (phone->rule_count <= 0 || phone->first_rule >= kRuleCount ||
+      static_cast<uint64_t>(phone->rule_count) > kRuleCount - phone->first_rule)
+    return {};
   return {duration_rules + phone->first_rule, static_cast<std::size_t>(phone->rule_count)};
 }
 

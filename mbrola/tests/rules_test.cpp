@@ -142,3 +142,21 @@ TEST(ExtraPhone, UnknownAndVowelSymbolsReportAndWriteNothing) {
     EXPECT_EQ(s.buf.capacity, 0);
   }
 }
+
+// A record's own phone may name a rule range that the rule table does not
+// hold; such a phone keeps its base duration instead of reading past the table.
+TEST(DurationRules, RangeOutsideTheRuleTableMeansNoRules) {
+  struct Case { int32_t count; uint64_t first; std::size_t rules; };
+  const Case cases[] = {
+      {-1, 0, 0}, {1, kRuleCount, 0}, {2, kRuleCount - 1, 0}, {1, UINT64_MAX, 0},
+      {1, kRuleCount - 1, 1}, {static_cast<int32_t>(kRuleCount), 0, kRuleCount},
+  };
+  for (const Case &c : cases) {
+    const MbrolaPhone p{"q", "q", 33, 0, c.count, c.first};
+    EXPECT_EQ(phone_rules(&p).size(), c.rules) << c.count << " " << c.first;
+  }
+  const MbrolaPhone wide{"q", "q", 33, 0, -1, 0};
+  RuleMatch m = match_rules(&wide, phone("a"), phone("a"));
+  EXPECT_EQ(m.duration, 33);
+  EXPECT_EQ(m.flags, 0u);
+}

@@ -157,3 +157,58 @@ TEST(FindPhone, UsesTheRecordsTables) {
   cursor = "a";
   EXPECT_EQ(find_phone(&mod, &cursor), nullptr);
 }
+
+// A record may carry tables of its own.  A symbol shorter than two characters
+// in its two-character table must never match, not even at the end of the
+// text, where a match would step the cursor past the terminator.
+TEST(FindPhone, ShortSymbolInTheTwoCharacterTableNeverMatches) {
+  const MbrolaPhone two[] = {{"x", "x", 10, 0, 0, 0}, {"", "_", 10, 0, 0, 0}};
+  const MbrolaPhone one[] = {{"y", "y", 20, 0, 0, 0}};
+  ModMbrola mod = mod_mbrola_defaults;
+  mod.two_char_phones = two;
+  mod.two_char_count = 2;
+  mod.one_char_phones = one;
+  mod.one_char_count = 1;
+  for (const char *text : {"x", "", "xy"}) {
+    const char *cursor = text;
+    EXPECT_EQ(find_phone(&mod, &cursor), nullptr) << text;
+    EXPECT_EQ(cursor, text) << text;
+  }
+  const char *text = "y";
+  const char *end = nullptr;
+  ASSERT_EQ(scan_phone(&mod, text, &end, nullptr, nullptr, nullptr, nullptr), &one[0]);
+  EXPECT_EQ(end, text + 1);
+}
+
+// The built-in tables are searched through a lookup made from them, other
+// tables entry by entry: equal copies of the built-in tables must give the
+// same phone and the same advance for every one- and two-byte text.
+TEST(FindPhone, BuiltInLookupAgreesWithSearchingCopiesOfTheTables) {
+  std::vector<MbrolaPhone> two(two_char_table, two_char_table + kTwoCharCount);
+  std::vector<MbrolaPhone> one(one_char_table, one_char_table + kOneCharCount);
+  ModMbrola copy = mod_mbrola_defaults;
+  copy.two_char_phones = two.data();
+  copy.one_char_phones = one.data();
+  int found = 0;
+  for (int c0 = 0; c0 < 256; ++c0)
+    for (int c1 = 0; c1 < 256; ++c1) {
+      const char text[3] = {static_cast<char>(c0), static_cast<char>(c1), '\0'};
+      const char *a = text, *b = text;
+      const MbrolaPhone *builtin = find_phone(&mod_mbrola_defaults, &a);
+      const MbrolaPhone *searched = find_phone(&copy, &b);
+      ASSERT_EQ(a, b) << c0 << " " << c1;
+      if (!builtin) {
+        ASSERT_EQ(searched, nullptr) << c0 << " " << c1;
+        continue;
+      }
+      ++found;
+      ASSERT_NE(searched, nullptr) << c0 << " " << c1;
+      const bool in_two = builtin >= two_char_table && builtin < two_char_table + kTwoCharCount;
+      ASSERT_EQ(in_two ? builtin - two_char_table : builtin - one_char_table,
+                in_two ? searched - two.data() : searched - one.data())
+          << c0 << " " << c1;
+    }
+  // 46 first characters of one-character symbols, each before any byte, and
+  // W', whose W begins no one-character symbol.
+  EXPECT_EQ(found, 46 * 256 + 1);
+}
