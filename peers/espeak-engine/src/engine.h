@@ -13,6 +13,7 @@ struct Voice {
   int pitch = 50;
   int samplerate = 22050;
   int idle = 900;
+  int timeout = 10;  // seconds a client has to send its line, and to take its speech
 };
 
 inline constexpr int espeak_rate = 22050;

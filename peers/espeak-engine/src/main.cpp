@@ -28,7 +28,6 @@ namespace {
 
 constexpr const char *program = "espeak-engine";
 constexpr size_t max_line = 65536;
-constexpr int line_seconds = 10;   // a client must send its line within this
 constexpr int max_clients = 32;
 
 const char usage_text[] =
@@ -51,10 +50,11 @@ const char help_text[] =
     "  --help         ten tekst\n"
     "\n"
     "Protokol: klient laczy sie, wysyla jeden wiersz tekstu w ISO-8859-2 zakonczony\n"
-    "znakiem LF (najwyzej 65536 bajtow, w ciagu 10 s); serwer odsyla surowe probki\n"
+    "znakiem LF (najwyzej 65536 bajtow, w ciagu 'timeout' sekund); serwer odsyla surowe probki\n"
     "16-bitowe ze znakiem, mono, w porzadku bajtow maszyny, z czestotliwoscia\n"
     "pliku glosu, i zamyka polaczenie. Klienci rownolegli dostaja kazdy swoja\n"
-    "pelna mowe (synteza espeak-ng odbywa sie po kolei).\n"
+    "pelna mowe (synteza espeak-ng odbywa sie po kolei). Klient, ktory nie odbierze\n"
+    "calej mowy w ciagu 'timeout' sekund, zostaje rozlaczony.\n"
     "\n"
     "Plik glosu: wiersze 'klucz = wartosc', '#' zaczyna komentarz.\n"
     "  voice       nazwa glosu (jezyka) espeak-ng, np. pl\n"
@@ -63,6 +63,7 @@ const char help_text[] =
     "  pitch       wysokosc glosu, 0..100\n"
     "  samplerate  czestotliwosc probek, Hz; espeak-ng daje tylko 22050\n"
     "  idle        po tylu sekundach bez klienta serwer konczy prace; 0: nigdy\n"
+    "  timeout     sekundy na wyslanie wiersza i osobno na odebranie mowy, 1..3600\n"
     "\n"
     "Serwer nasluchuje, zanim uruchomi espeak-ng. Status wyjscia: 0 po czasie\n"
     "bezczynnosci, 1 przy bledzie (plik glosu, zajety port, espeak-ng), 2 przy\n"
@@ -161,7 +162,7 @@ int collect(short *wav, int count, espeak_EVENT *events) {
 
 class Server {
  public:
-  explicit Server(int idle_seconds) : idle_(idle_seconds) {}
+  Server(int idle_seconds, int client_seconds) : idle_(idle_seconds), client_(client_seconds) {}
 
   void serve(int listener) {
     for (;;) {
@@ -196,10 +197,8 @@ class Server {
   }
 
   void handle(int fd) {
-    timeval tv = {line_seconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     std::string line;
-    if (!read_line(fd, &line)) return;
+    if (!read_line(fd, deadline(), &line)) return;
     std::string text = engine::iso2_to_utf8(line);
     std::vector<short> samples;
     {
@@ -212,15 +211,35 @@ class Server {
         return;
       }
     }
-    send_all(fd, reinterpret_cast<const char *>(samples.data()), samples.size() * sizeof(short));
+    send_all(fd, deadline(), reinterpret_cast<const char *>(samples.data()), samples.size() * sizeof(short));
   }
 
-  static bool read_line(int fd, std::string *line) {
+  using clock = std::chrono::steady_clock;
+
+  // The client's time for one step of its exchange, from now.
+  clock::time_point deadline() const { return clock::now() + std::chrono::seconds(client_); }
+
+  // Waits until fd is ready for events or the deadline has passed.
+  static bool wait_for(int fd, short events, clock::time_point until) {
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p = {fd, events, 0};
+      int r = poll(&p, 1, static_cast<int>(left));
+      if (r > 0) return true;
+      if (r < 0 && errno != EINTR) return false;
+    }
+  }
+
+  // The whole line must come before the deadline: a client that trickles
+  // bytes cannot hold its thread, and with it the idle end, for ever.
+  static bool read_line(int fd, clock::time_point until, std::string *line) {
     char buf[4096];
     for (;;) {
-      ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;           // timed out or reset: nothing to say
+      if (!wait_for(fd, POLLIN, until)) return false;
+      ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (n < 0) return false;           // reset: nothing to say
       if (n == 0) return !line->empty();  // an unterminated last line is still spoken
       line->append(buf, static_cast<size_t>(n));
       size_t lf = line->find('\n');
@@ -236,14 +255,19 @@ class Server {
     }
   }
 
-  // A client that goes away mid-stream only ends its own exchange.
-  static void send_all(int fd, const char *p, size_t n) {
+  // A client that goes away mid-stream, or stops reading, only ends its own
+  // exchange.
+  static void send_all(int fd, clock::time_point until, const char *p, size_t n) {
     while (n > 0) {
-      ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
+      ssize_t w = send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (w > 0) {
+        p += w;
+        n -= static_cast<size_t>(w);
+        continue;
+      }
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return;
-      p += w;
-      n -= static_cast<size_t>(w);
+      if (w == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return;
+      if (!wait_for(fd, POLLOUT, until)) return;
     }
   }
 
@@ -253,8 +277,8 @@ class Server {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
   }
 
-  using clock = std::chrono::steady_clock;
   int idle_;
+  int client_;
   std::atomic<int> active_{0};
   std::atomic<clock::rep> last_{clock::now().time_since_epoch().count()};
   std::mutex espeak_;
@@ -307,7 +331,7 @@ int main(int argc, char **argv) {
   if (o.detach) detach();
   if (!start_espeak(voice, o.volume)) return 1;
 
-  Server server(voice.idle);
+  Server server(voice.idle, voice.timeout);
   server.serve(listener);
   close(listener);
   espeak_Terminate();

@@ -66,6 +66,7 @@ bool read_voice_file(const std::string &path, Voice *voice, std::string *error) 
     else if (key == "pitch") ok = to_int(value, 0, 100, &v.pitch);
     else if (key == "samplerate") ok = to_int(value, espeak_rate, espeak_rate, &v.samplerate);
     else if (key == "idle") ok = to_int(value, 0, 86400, &v.idle);
+    else if (key == "timeout") ok = to_int(value, 1, 3600, &v.timeout);
     else {
       *error = where + "nieznany klucz '" + key + "'";
       return false;

@@ -280,6 +280,34 @@ TEST(Serving, ConcurrentClientsBadClientsAndTheIdleEnd) {
   EXPECT_GE(ms_since(t0), 1000);
 }
 
+// A client that never reads its speech, and one that trickles its line, are
+// each dropped after the voice file's timeout: the server still ends when idle.
+TEST(Serving, ClientsThatStallAreDroppedAndTheIdleEndStillComes) {
+  TempDir dir;
+  int port = testnet::free_port();
+  Engine e(dir, {"--port", std::to_string(port), "-l", dir.write("v", test_voice(165, 1) + "timeout = 1\n")});
+  ASSERT_TRUE(e.wait_listening(port));
+  sockaddr_in a = testnet::loopback(port);
+  int reader = socket(AF_INET, SOCK_STREAM, 0);
+  int small = 4096;  // a small window, so the speech backs up at once
+  setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ASSERT_EQ(connect(reader, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "Ala ma kota, a kot ma Al\xea. ";
+  testnet::send_bytes(reader, text + "\n");  // minutes of speech, never read
+  int trickler = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(trickler, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  auto t0 = Clock::now();
+  int status = -1;
+  while (status < 0 && ms_since(t0) < 15000) {
+    (void)send(trickler, "a", 1, MSG_NOSIGNAL);
+    status = e.wait_exit(200);
+  }
+  EXPECT_EQ(status, 0) << e.err();
+  close(reader);
+  close(trickler);
+}
+
 TEST(Serving, TheVoiceFilesRateIsApplied) {
   TempDir dir;
   size_t count[2];
