@@ -128,6 +128,13 @@ TEST(PhraseAnalysis, UnitBeforeAShortLastUnitIsType5ForTypes1And2) {
     ASSERT_EQ(a.plan.slots[2].flags & SLOT_BREAK, SLOT_BREAK);
     EXPECT_EQ(contour(a.plan, 0), type == 0 ? "fris2" : "fall");
   }
+  // A further break behind the first keeps the first unit at type 1; the
+  // unit before the short last one is type 5.
+  Analysed a = analyse("ta ta [b]ta ta [b]ta ta", 1);
+  ASSERT_TRUE(a.ok);
+  EXPECT_EQ(contour(a.plan, 1), "fris2");
+  EXPECT_EQ(contour(a.plan, 3), "fall");
+  EXPECT_EQ(contour(a.plan, 5), "fris2");
 }
 
 TEST(PhraseAnalysis, WordGroups) {

@@ -137,6 +137,14 @@ TEST(PhraseOutput, SoftBreakIsHonouredOnlyWhenAsked) {
   EXPECT_EQ(soft.compare(at + 5, 5, "t 50\n"), 0);
 }
 
+TEST(PhraseOutput, BreakPauseFallsBackToHalfTheCommaPause) {
+  Mod mod = make_mod(0);
+  mod->phrase_pause[6] = 0;
+  mod->phrase_pause[1] = 25;
+  std::string out = via_buffer(mod.get(), "m!a [b] t!a", 0x10);
+  EXPECT_NE(out.find("\n_ 12\nt 50\n"), std::string::npos) << out;
+}
+
 // A buffer at the largest capacity with a few bytes to spare: the lines that
 // fit go in whole, and after the first that does not, nothing more of the
 // phrase is written, though the shorter final pause would still fit.
