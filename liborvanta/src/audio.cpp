@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "internal.h"
 
 // Integer loops also built for AVX2, chosen at load time; IEEE arithmetic
@@ -103,6 +106,23 @@ class Meter {
   double silmpx_;
   bool fast_;
 };
+
+// A new output is written nearly whole at once (the copies dominate it), so a
+// large one asks for huge pages: one fault per 2 MiB instead of one per page,
+// which otherwise costs more than the copying.  Only pages wholly inside the
+// block are advised; the advice is a hint and its failure changes nothing.
+constexpr size_t kHugeOutput = size_t{4} << 20;
+
+int16_t *new_samples(int32_t capacity) {
+  size_t bytes = sizeof(int16_t) * static_cast<size_t>(capacity);
+  void *block = std::malloc(bytes);
+  if (block == nullptr || bytes < kHugeOutput) return static_cast<int16_t *>(block);
+  auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto begin = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+  auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+  return static_cast<int16_t *>(block);
+}
 
 // Grows the output so that n more samples fit (the test is capacity <= count + n).
 bool wave_reserve(WaveBuffer *buffer, int32_t n) {
@@ -248,7 +268,7 @@ Repause repause(OrvaHandle *handle, const int16_t *samples, int32_t *count, doub
 
   WaveBuffer wb{factor, samples, nullptr, n, 0};
   if (factor > 1.0) wb.capacity = static_cast<int32_t>(n * factor);
-  wb.samples = static_cast<int16_t *>(std::malloc(sizeof(int16_t) * static_cast<size_t>(wb.capacity)));
+  wb.samples = new_samples(wb.capacity);
   bool ok = wave_append(&wb, lead);
   int32_t remaining = n - lead - trail;
 
