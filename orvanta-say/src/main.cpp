@@ -81,6 +81,9 @@ int play_samples(const std::string &command, const int16_t *samples, int32_t cou
     std::fprintf(stderr, "orvanta-say: nie mozna uruchomic odtwarzacza: %s\n", std::strerror(errno));
     return 1;
   }
+  // A player that dies early must give an error report, not kill us. Ignored
+  // only now, so the player itself does not inherit the ignored signal.
+  std::signal(SIGPIPE, SIG_IGN);
   size_t want = static_cast<size_t>(count);
   size_t written = count > 0 ? std::fwrite(samples, sizeof(int16_t), want, player) : 0;
   int status = pclose(player);
@@ -126,13 +129,13 @@ int main(int argc, char **argv) {
       case 't':
         tempo = std::strtod(optarg, nullptr);
         tempo_given = true;
+        // Checked as parsed, like -h and a rejected option; written so that NaN is refused too.
+        if (!(tempo >= 0.499 && tempo <= 2.001)) usage(argv[0], kUsageError);
         break;
       case 'o': outfile = optarg; break;
       default: usage(argv[0], kUsageError);
     }
   }
-  // Written so that NaN is refused as well.
-  if (tempo_given && !(tempo >= 0.499 && tempo <= 2.001)) usage(argv[0], kUsageError);
 
   std::setlocale(LC_MESSAGES, "");
   std::string text = join_words(argc - optind, argv + optind);
@@ -153,8 +156,6 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  // A player that dies early must give an error report, not kill us.
-  std::signal(SIGPIPE, SIG_IGN);
   std::string command = player_command(handle->frequency, outfile, tempo_given, tempo);
   int status = play_samples(command, samples + leading, length);
   std::free(samples);

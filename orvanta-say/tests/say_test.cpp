@@ -250,7 +250,7 @@ class SayTest : public ::testing::Test {
 };
 
 bool starts_with_usage(const std::string &err) {
-  return err.find("Orvanta 0.1.12\nSposob uzycia:\n") != std::string::npos;
+  return err.find(std::string("Orvanta ") + ORVA_version() + "\nSposob uzycia:\n") != std::string::npos;
 }
 
 TEST_F(SayTest, WordsReachTheEngineAsOneIsoLineAndOverridesApply) {
@@ -308,6 +308,9 @@ TEST_F(SayTest, UsageErrorsAndLibraryErrors) {
       {{"-t", "2.01", "x"}, 2, nullptr},
       {{"-t", "abc", "x"}, 2, nullptr},
       {{"-t", "nan", "x"}, 2, nullptr},
+      // Each tempo is checked as it is parsed: a later good one does not excuse it.
+      {{"-t", "3", "-t", "1.5", "x"}, 2, nullptr},
+      {{"-t", "0.1", "-h"}, 2, nullptr},
       {{"-x", "x"}, 2, nullptr},
       {{"-v"}, 2, nullptr},
       {{"-h"}, 0, nullptr},
@@ -338,7 +341,10 @@ TEST_F(SayTest, UsageListsTheConfiguredVoices) {
   write_conf("[ewa]\nmode = native\nfrequency = 1\n[JACEK]\nmode = native\nfrequency = 1\n");
   Result r = say({"-h"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("Dostepne glosy:\n  Ewa\n  Jacek\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string("Orvanta ") + ORVA_version() + "\nSposob uzycia:\n" + SAY_BINARY +
+                       " [-H host] [-P port] [-v voice] [-p pauses] [-t tempo (0.5..2.0)] [-o file] [slowo...]\n"
+                       "Dostepne glosy:\n  Ewa\n  Jacek\n");
 }
 
 TEST_F(SayTest, OutputNameIsOneShellWord) {
@@ -367,6 +373,84 @@ TEST_F(SayTest, PlayerFailuresAreReported) {
   Result unwritable = say({"-o", "no/such/dir/out.wav", "x"});
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.err.find("orvanta-say: "), std::string::npos) << unwritable.err;
+}
+
+// A player on PATH in place of SoX's, which records the words it was started
+// with, whether it ignores SIGPIPE, and the bytes it was fed.
+class FakePlayerTest : public SayTest {
+ protected:
+  void SetUp() override {
+    SayTest::SetUp();
+    fs::create_directories(root_ / "bin");
+    for (const char *name : {"play", "sox"}) {
+      fs::path script = root_ / "bin" / name;
+      std::ofstream(script) << "#!/bin/sh\n"
+                            << "{ printf '%s\\n' \"${0##*/}\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n"
+                            << "  grep '^SigIgn' /proc/$$/status; } > '" << (root_ / "player.args").string() << "'\n"
+                            << "exec cat > '" << (root_ / "player.raw").string() << "'\n";
+      fs::permissions(script, fs::perms::owner_all);
+    }
+    path_ = (root_ / "bin").string() + ":/usr/bin:/bin";
+  }
+  Result say(const std::vector<std::string> &args) { return SayTest::say(args, path_.c_str()); }
+  std::string file(const char *name) {
+    std::ifstream in(root_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::string path_;
+};
+
+TEST_F(FakePlayerTest, CommandAndSamples) {
+  FakeEngine engine(tone_with_silence(16000));
+  native_voice("ewa", engine.port());
+  const std::string raw = "[-q]\n[-t]\n[raw]\n[-e]\n[signed]\n[-b]\n[16]\n[-c]\n[1]\n[-r]\n[16000]\n[-]\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string words;  // as the player saw them
+  } cases[] = {
+      {{"x"}, "play\n" + raw},
+      {{"-t", "0.5", "x"}, "play\n" + raw + "[tempo]\n[-s]\n[0.50]\n"},
+      {{"-o", "a b.wav", "-t", "1.5", "x"}, "sox\n" + raw + "[a b.wav]\n[tempo]\n[-s]\n[1.50]\n"},
+      {{"-t", "1.996", "-o", "o.wav", "x"}, "sox\n" + raw + "[o.wav]\n[tempo]\n[-s]\n[2.00]\n"},
+  };
+  // The located middle part of the same reply, as the library gives it.
+  fs::path saved = fs::current_path();
+  fs::current_path(work_);
+  char *error = nullptr;
+  OrvaHandle *h = ORVA_openNetwork("ewa", nullptr, 0, &error);
+  fs::current_path(saved);
+  ASSERT_NE(h, nullptr) << (error ? error : "");
+  int32_t lead = 0, len = 0, trail = 0;
+  int16_t *s = ORVA_getSentence(h, "x", &lead, &len, &trail, 1.0, &error);
+  ASSERT_NE(s, nullptr) << (error ? error : "");
+  const std::string middle(reinterpret_cast<const char *>(s + lead), static_cast<size_t>(len) * 2);
+  std::free(s);
+  ORVA_close(h);
+
+  for (const auto &c : cases) {
+    fs::remove(root_ / "player.args");
+    fs::remove(root_ / "player.raw");
+    Result r = say(c.args);
+    ASSERT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+    const std::string seen = file("player.args");
+    const size_t ign = seen.find("SigIgn:");
+    ASSERT_NE(ign, std::string::npos) << seen;
+    EXPECT_EQ(seen.substr(0, ign), c.words) << c.args[0];
+    // The player starts with the signals a shell would give it.
+    const unsigned long ignored = std::stoul(seen.substr(ign + 7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ul << (SIGPIPE - 1)), 0ul) << seen.substr(ign);
+    EXPECT_EQ(file("player.raw"), middle) << c.args[0];
+  }
+}
+
+TEST_F(FakePlayerTest, RepeatedOptionsTakeTheirLastValue) {
+  FakeEngine engine(tone_with_silence(16000));
+  write_conf("[ewa]\nmode = native\nfrequency = 16000\nhost = 127.0.0.9\nport = 1\ntimeout = 300\n");
+  Result r = say({"-v", "nieznany", "-v", "ewa", "-H", "127.0.0.8", "-H", "127.0.0.1", "-P", "2", "-P",
+                  std::to_string(engine.port()), "-t", "0.7", "-t", "1.25", "-o", "a.wav", "-o", "b.wav", "x"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string seen = file("player.args");
+  EXPECT_NE(seen.find("[-]\n[b.wav]\n[tempo]\n[-s]\n[1.25]\n"), std::string::npos) << seen;
 }
 
 #ifdef ESPEAK_ENGINE
