@@ -15,28 +15,38 @@ std::span<const DurationRule> phone_rules(const MbrolaPhone *phone) {
   return {duration_rules + phone->first_rule, static_cast<std::size_t>(phone->rule_count)};
 }
 
+namespace {
+
+// Byte tests in place of strcmp calls: every phone is matched against its
+// rules, and most contexts differ from the neighbour's symbol at once.
+bool is_one_char(const char *text, char c) { return text[0] == c && text[1] == '\0'; }
+
+bool same_text(const char *a, const char *b) { return a[0] == b[0] && (a[0] == '\0' || std::strcmp(a + 1, b + 1) == 0); }
+
+}  // namespace
+
 bool left_context_matches(const char *context, const MbrolaPhone *prev) {
   if (!context)
     return true;
-  if (std::strcmp(context, "^") == 0)
+  if (is_one_char(context, '^'))
     return prev == nullptr;
   if (!prev)
     return false;
-  if (std::strcmp(context, "@") == 0)
+  if (is_one_char(context, '@'))
     return prev->is_vowel != 0;
-  return std::strcmp(context, prev->symbol) == 0;
+  return same_text(context, prev->symbol);
 }
 
 bool right_context_matches(const char *context, const MbrolaPhone *next) {
-  if (!context || std::strcmp(context, "*") == 0)
+  if (!context || is_one_char(context, '*'))
     return true;
-  if (std::strcmp(context, "$") == 0)
+  if (is_one_char(context, '$'))
     return next == nullptr;
   if (!next)
     return false;
-  if (std::strcmp(context, "@") == 0)
+  if (is_one_char(context, '@'))
     return next->is_vowel != 0;
-  return std::strcmp(context, next->symbol) == 0;
+  return same_text(context, next->symbol);
 }
 
 int32_t apply_rule_length(const DurationRule &rule, int32_t duration) {
