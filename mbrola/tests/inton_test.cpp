@@ -119,6 +119,13 @@ TEST(IntonPlan, BodyDipsAfterAnAccent) {
   auto s = plan({4, 0, 4, 0}, 0);
   EXPECT_EQ(levels_of(s), (std::vector<int>{6, 0, 8, 0}));
   expect_ranges(s, {{"fall", 200, 214}, {"fall", 194, 202}, {"fall", 144, 191}, {"fall", 146, 154}});
+
+  // Two body accents: the first sits at body_from, the last at body_to (the
+  // nucleus is not counted among the accents the downstep is spread over).
+  auto two = plan({4, 0, 4, 0, 4, 0}, 0);
+  EXPECT_EQ(levels_of(two), (std::vector<int>{6, 0, 6, 0, 8, 0}));
+  expect_ranges(two, {{"fall", 200, 214}, {"fall", 194, 202}, {"fall", 175, 189}, {"fall", 169, 177},
+                      {"fall", 144, 191}, {"fall", 146, 154}});
 }
 
 TEST(IntonPlan, BodyBeyondBodyMaxFollowsThePattern) {
