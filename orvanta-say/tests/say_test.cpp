@@ -356,6 +356,15 @@ TEST_F(SayTest, OutputNameIsOneShellWord) {
   EXPECT_TRUE(fs::exists(work_ / name));
   EXPECT_FALSE(fs::exists(work_ / "pwned"));
   EXPECT_FALSE(fs::exists(work_ / "pwned2"));
+
+  // A command far longer than a fixed buffer would hold is neither cut nor refused.
+  fs::path deep = work_;
+  for (int i = 0; i < 4; ++i) deep /= std::string(100, static_cast<char>('a' + i));
+  fs::create_directories(deep);
+  const std::string long_name = (deep / "mowa.wav").string();
+  Result longer = say({"-o", long_name, "x"});
+  ASSERT_EQ(longer.status, 0) << longer.err;
+  EXPECT_TRUE(fs::exists(long_name));
 }
 
 TEST_F(SayTest, PlayerFailuresAreReported) {
