@@ -1,5 +1,7 @@
 // Connecting with a millisecond budget, and a socket as a stdio stream.
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,19 +30,22 @@ int connect_timeout(int fd, const struct sockaddr_in *addr, int budget_ms) {
     if (errno != EINPROGRESS) return -1;
     // Waits of 1, 2, 4 ... ms; one still starts while the budget is not
     // below zero, so a budget of 1000 ms ends after 1023 ms of waiting.
-    int wait = 1;
+    // 64 bits: an exported caller may give any int budget, and doubling an
+    // int wait past 2^30 ms would overflow.
+    long long wait = 1;
+    long long budget = budget_ms;
     for (;;) {
       if (connect(fd, sa, sizeof *addr) == 0) break;
       // Linux answers a completed handshake on a repeated connect with EISCONN.
       if (errno == EISCONN) break;
       if (errno != EALREADY && errno != EINPROGRESS) return -1;
-      if (budget_ms < 0) {
+      if (budget < 0) {
         errno = ETIMEDOUT;
         return -1;
       }
       // Only a pause that may end early; its outcome does not matter.
-      (void)wait_readable(fd, wait);
-      budget_ms -= wait;
+      (void)wait_readable(fd, static_cast<int>(std::min<long long>(wait, INT_MAX)));
+      budget -= wait;
       wait *= 2;
     }
   }
