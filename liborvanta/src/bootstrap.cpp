@@ -1,6 +1,7 @@
 // Writing a missing "orvanta.cfg" from the voices of a local bridge, and
 // listing the voice sections of the file.
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -131,6 +132,10 @@ int bootstrap_from_stream(FILE *bridge, const char *path) {
 }
 
 int bootstrap_conf(const char *path) {
+  // The open reports the error number of the last step that failed; a bridge
+  // that answers without an acceptable voice fails no step of its own, so
+  // the number left by the failed open of path must survive the exchange.
+  const int not_found = errno;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(kBridgePort);
@@ -146,10 +151,14 @@ int bootstrap_conf(const char *path) {
     close(fd);
     return 0;
   }
+  // A connect that succeeded may still have left EINPROGRESS behind.
+  errno = not_found;
   std::fputs("getEngine\n", bridge);
   std::fflush(bridge);
   int written = bootstrap_from_stream(bridge, path);
+  int failed_step = errno;
   std::fclose(bridge);
+  errno = failed_step;
   return written;
 }
 

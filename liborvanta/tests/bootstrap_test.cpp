@@ -107,6 +107,18 @@ TEST_F(Bootstrap, AcceptedAndSkippedEngineLines) {
   }
 }
 
+TEST_F(Bootstrap, AFileThatCannotBeCreatedIsNotWrittenAndKeepsItsError) {
+  write_file(root_ / "plain", "");
+  const std::string path = (root_ / "plain" / ".orvanta.cfg").string();
+  std::string reply = "297:a:1:IVONA Ewa:F:415:IVONA\n";
+  FILE *bridge = fmemopen(reply.data(), reply.size(), "r");
+  ASSERT_NE(bridge, nullptr);
+  errno = 0;
+  EXPECT_EQ(bootstrap_from_stream(bridge, path.c_str()), 0);
+  EXPECT_EQ(errno, ENOTDIR);
+  std::fclose(bridge);
+}
+
 TEST_F(Bootstrap, QuotesAndBackslashesInTheNameSurviveTheFile) {
   const std::string name = "IVONA 2 O\"Hara\\n \\\"x";
   from_reply("297:a:1:" + name + ":F:415:IVONA\n");
@@ -196,23 +208,32 @@ TEST_F(BootstrapOn8765, MissingFileIsWrittenFromTheLocalBridge) {
   EXPECT_EQ(voices(), (std::vector<std::string>{"Ewa", "Jacek"}));
 }
 
+// The open's message is the system's text for the last step that failed:
+// the per-user file not found when a bridge answered with nothing to take,
+// the connect when nobody listens.
 TEST_F(BootstrapOn8765, NothingAcceptedOrNobodyListeningLeavesNoFile) {
+  auto open_message = [] {
+    char *err = nullptr;
+    std::unique_ptr<OrvaHandle, Closer> h(ORVA_open("Ewa", &err));
+    std::unique_ptr<char, Freer> owned(err);
+    EXPECT_FALSE(h);
+    return std::string(err != nullptr ? err : "(no message)");
+  };
   {
     bridgetest::FakeBridge bridge(
         [](int, bridgetest::Peer &peer) {
           std::string line;
           if (peer.read_line(&line)) peer.send("297:SAPI5:1:Microsoft Anna:Female:409:Microsoft\n200 OK\n");
         },
-        1, "127.0.0.1", 8765);
+        2, "127.0.0.1", 8765);
     EXPECT_EQ(voices(), std::vector<std::string>{"(none)"});
+    EXPECT_EQ(open_message(), std::strerror(ENOENT));
+    bridge.stop();
+    EXPECT_EQ(bridge.accepted, 2);
   }
   EXPECT_FALSE(std::filesystem::exists(home_ / ".orvanta.cfg"));
   EXPECT_EQ(voices(), std::vector<std::string>{"(none)"});  // refused at once
-  char *err = nullptr;
-  std::unique_ptr<OrvaHandle, Closer> h(ORVA_open("Ewa", &err));
-  std::unique_ptr<char, Freer> owned(err);
-  EXPECT_FALSE(h);
-  EXPECT_NE(err, nullptr);
+  EXPECT_EQ(open_message(), std::strerror(ECONNREFUSED));
   EXPECT_FALSE(std::filesystem::exists(home_ / ".orvanta.cfg"));
 }
 
