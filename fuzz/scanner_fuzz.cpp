@@ -1,9 +1,12 @@
 // Walks arbitrary bytes with the transcription scanner as the phrase generator
 // does.  The text is an exactly sized heap copy, so a read past its
-// terminator is caught by the address sanitizer.
+// terminator is caught by the address sanitizer.  A second walk with copies of
+// the built-in tables (searched entry by entry, not through the built-in
+// index) must stop at the same places with the same phones.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "internal.h"
 
@@ -14,6 +17,40 @@ namespace {
 void check(bool ok) {
   if (!ok)
     std::abort();
+}
+
+struct Copies {
+  std::vector<MbrolaPhone> two{two_char_table, two_char_table + kTwoCharCount};
+  std::vector<MbrolaPhone> one{one_char_table, one_char_table + kOneCharCount};
+  ModMbrola mod = [this] {
+    ModMbrola m = mod_mbrola_defaults;
+    m.two_char_phones = two.data();
+    m.one_char_phones = one.data();
+    return m;
+  }();
+};
+
+// The same row of the same table, whichever copy it comes from.
+std::ptrdiff_t row(const MbrolaPhone *phone, const MbrolaPhone *two, const MbrolaPhone *one) {
+  if (!phone)
+    return -1;
+  if (phone >= two && phone < two + kTwoCharCount)
+    return phone - two;
+  return 1000 + (phone - one);
+}
+
+void walk_copies(const char *text, const Copies &copies) {
+  const char *p = text;
+  for (;;) {
+    const char *end = nullptr, *copy_end = nullptr;
+    const MbrolaPhone *phone = scan_phone(&mod_mbrola_defaults, p, &end, nullptr, nullptr, nullptr, nullptr);
+    const MbrolaPhone *copy = scan_phone(&copies.mod, p, &copy_end, nullptr, nullptr, nullptr, nullptr);
+    check(end == copy_end);
+    check(row(phone, two_char_table, one_char_table) == row(copy, copies.two.data(), copies.one.data()));
+    if (!phone)
+      return;
+    p = end;
+  }
 }
 
 void walk(const char *text, std::size_t length, bool with_outs) {
@@ -59,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::size_t length = std::strlen(text);
   walk(text, length, true);
   walk(text, length, false);
+  static const Copies copies;
+  walk_copies(text, copies);
   std::free(text);
   return 0;
 }
