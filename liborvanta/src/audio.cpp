@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
+#include <optional>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -142,6 +144,51 @@ ORVA_VECTOR_CLONES void scale_direct(int16_t *samples, int32_t n, double scale) 
   for (int32_t i = 0; i < n; ++i) samples[i] = static_cast<int16_t>(static_cast<int32_t>(samples[i] * scale));
 }
 
+// The same truncated products in 16-bit integer steps, which vectorise twice
+// as wide and without conversions.  Why they are the same, for x = |s| <=
+// peak: x x scale in doubles is within 2^-29 of q = 32767 x / peak, and q is
+// either an integer N or at least 1 / peak > 2^-15 away from one, so the
+// double truncates to floor(q), except that at an integer q the rounding of
+// the scale may leave it just short (N - 1).  With R = 32767 x 2^32 / peak
+// rounded down or up to an integer, x R / 2^32 lies within 2^-17 of q on that
+// side: floor(q) everywhere but at integer q, where it gives N - 1 rounded
+// down and N rounded up.  Integer q falls on the multiples of
+// peak / gcd(peak, 32767); if the double gives N at all of them, or N - 1 at
+// all, one R gives every result (otherwise the doubles are used).
+struct FixedScale {
+  uint16_t whole, high, low;  // R in base 2^16 digits
+};
+
+std::optional<FixedScale> fixed_scale(int32_t peak, double scale) {
+  const uint64_t numerator = uint64_t{32767} << 32;
+  uint64_t r = numerator / static_cast<uint64_t>(peak);
+  int32_t step = peak / std::gcd(peak, int32_t{32767});
+  bool short_of_n = false, at_n = false;
+  for (int32_t x = step; x <= peak; x += step) {
+    bool exact = static_cast<int32_t>(x * scale) == static_cast<int32_t>(int64_t{32767} * x / peak);
+    (exact ? at_n : short_of_n) = true;
+  }
+  if (at_n && short_of_n) return std::nullopt;
+  if (at_n) r += 1;
+  return FixedScale{static_cast<uint16_t>(r >> 32), static_cast<uint16_t>(r >> 16), static_cast<uint16_t>(r)};
+}
+
+// floor(x R / 2^32) = x whole + floor((x high 2^16 + x low) / 2^32): the high
+// half of x high, plus one when its low half and the high half of x low
+// carry out of 16 bits.  x whole alone stays below 2^15.
+ORVA_VECTOR_CLONES void scale_fixed(int16_t *samples, int32_t n, FixedScale r) {
+  for (int32_t i = 0; i < n; ++i) {
+    int16_t s = samples[i];
+    auto x = static_cast<uint16_t>(s < 0 ? -s : s);
+    auto high_hi = static_cast<uint16_t>((uint32_t{x} * r.high) >> 16);
+    auto high_lo = static_cast<uint16_t>(x * r.high);
+    auto low_hi = static_cast<uint16_t>((uint32_t{x} * r.low) >> 16);
+    auto middle = static_cast<uint16_t>(high_lo + low_hi);
+    auto q = static_cast<uint16_t>(x * r.whole + high_hi + (middle < high_lo ? 1 : 0));
+    samples[i] = static_cast<int16_t>(s < 0 ? -q : q);
+  }
+}
+
 }  // namespace
 
 double block_level(const int16_t *p) {
@@ -161,7 +208,10 @@ ORVA_VECTOR_CLONES void normalise_amplitude(int16_t *samples, int32_t n) {
   int32_t peak = std::max(static_cast<int32_t>(most), -static_cast<int32_t>(least));
   if (peak <= 100 || peak > 32699) return;
   double scale = kFullScale / peak;
-  scale_direct(samples, n, scale);
+  if (std::optional<FixedScale> fixed = fixed_scale(peak, scale))
+    scale_fixed(samples, n, *fixed);
+  else
+    scale_direct(samples, n, scale);
 }
 
 bool wave_append(WaveBuffer *buffer, int32_t n) {

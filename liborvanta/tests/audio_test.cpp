@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "internal.h"
@@ -107,6 +108,49 @@ TEST(NormaliseAmplitude, ScalesOnlyInsideTheWindow) {
     for (size_t i = 0; i < w.size(); ++i)
       EXPECT_EQ(w[i], static_cast<int16_t>(std::trunc(original[i] * scale))) << "peak " << c.peak << " at " << i;
     EXPECT_GE(std::abs(w[4]), 32766) << "peak " << c.peak;
+  }
+}
+
+// The scaling may be done in any arithmetic that gives s x (32767.0 / peak)
+// truncated: the double product, computed here, is the reference.
+namespace {
+void expect_scaled_as_doubles(const Wave &original, int32_t peak) {
+  Wave w = original;
+  normalise_amplitude(w.data(), static_cast<int32_t>(w.size()));
+  const double scale = 32767.0 / peak;
+  for (size_t i = 0; i < w.size(); ++i)
+    ASSERT_EQ(w[i], static_cast<int16_t>(std::trunc(original[i] * scale)))
+        << "peak " << peak << ", sample " << original[i];
+}
+}  // namespace
+
+// Products that are whole numbers in exact arithmetic (32767 x / peak for x a
+// multiple of peak / gcd(peak, 32767)) are where the double truncation may
+// fall one short and another arithmetic could differ; every peak is checked
+// there, and at each neighbour, inside a wave long enough for the vector
+// loops.  Elsewhere the products are at least 1 / peak from a whole number.
+TEST(NormaliseAmplitude, EveryPeakScalesAsTheDoubleProduct) {
+  for (int32_t peak = 101; peak <= 32699; ++peak) {
+    Wave w = {static_cast<int16_t>(peak), static_cast<int16_t>(-peak)};
+    const int32_t step = peak / std::gcd(peak, 32767);
+    for (int32_t x = step; x <= peak; x += step)
+      for (int32_t v : {x - 1, x, x + 1})
+        if (v <= peak) w.insert(w.end(), {static_cast<int16_t>(v), static_cast<int16_t>(-v)});
+    for (int32_t i = 0; i < 61; ++i) w.push_back(static_cast<int16_t>((i & 1 ? -1 : 1) * (i * 7919 % (peak + 1))));
+    expect_scaled_as_doubles(w, peak);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Every sample value from -peak to peak, for peaks at the ends of the window,
+// at powers of two and at the divisors of 32767 and their multiples, where
+// the exact products are dense.
+TEST(NormaliseAmplitude, EverySampleValueForChosenPeaks) {
+  for (int32_t peak : {101, 102, 127, 128, 196, 217, 453, 1057, 4096, 4681, 9362, 16384, 28086, 32698, 32699}) {
+    Wave w;
+    for (int32_t v = -peak; v <= peak; ++v) w.push_back(static_cast<int16_t>(v));
+    expect_scaled_as_doubles(w, peak);
+    if (HasFatalFailure()) return;
   }
 }
 
