@@ -31,6 +31,15 @@ void write_quoted(FILE *out, const char *text) {
   std::fputc('"', out);
 }
 
+// The reader takes a line in pieces of at most 255 bytes, line feed
+// included: a longer voice line would be read back as a cut name and a
+// further line of the bridge's making.  Only the escapes can make it longer.
+bool voice_line_fits(const char *name) {
+  size_t bytes = std::strlen("voice = \"") + std::strlen("\"\n");
+  for (const char *c = name; *c != '\0'; ++c) bytes += (*c == '"' || *c == '\\') ? 2 : 1;
+  return bytes <= 255;
+}
+
 void write_section(FILE *out, const char *name, bool female) {
   const char *space = std::strrchr(name, ' ');
   const char *section = space != nullptr ? space + 1 : name;
@@ -120,6 +129,7 @@ int bootstrap_from_stream(FILE *bridge, const char *path) {
     // cursor: the vendor, the rest of the line unsplit.
     if (std::strncmp(language, "415", 3) != 0 || cursor == nullptr || strncasecmp(cursor, "ivona", 5) != 0)
       continue;
+    if (!voice_line_fits(name)) continue;
     if (out == nullptr) {
       out = std::fopen(path, "w");
       if (out == nullptr) return 0;

@@ -131,6 +131,22 @@ TEST_F(Bootstrap, QuotesAndBackslashesInTheNameSurviveTheFile) {
   orva_FreeConf(conf);
 }
 
+// Escapes lengthen the voice line; past 255 bytes the reader would cut it
+// and take its remainder as a key of the bridge's choosing.
+TEST_F(Bootstrap, ANameWhoseEscapedLineWouldBeCutIsSkipped) {
+  const std::string fits = std::string(120, '"') + " Ewa";         // a 255-byte voice line
+  const std::string cut = std::string(120, '"') + " timeout=50";  // 262 bytes
+  from_reply("297:a:1:" + cut + ":F:415:IVONA\n297:a:2:" + fits + ":F:415:IVONA\n");
+  OrvaConf *conf = read_conf(path_.c_str());
+  ASSERT_NE(conf, nullptr);
+  EXPECT_EQ(conf->failed, 0) << conf->error;
+  ASSERT_NE(conf->sections, nullptr);
+  EXPECT_STREQ(conf->sections->name, "Ewa");
+  EXPECT_STREQ(conf_get(conf->sections, "voice"), fits.c_str());
+  EXPECT_EQ(conf->sections->next, nullptr);
+  orva_FreeConf(conf);
+}
+
 TEST_F(Bootstrap, TwoNamesEndingInTheSameWordBreakTheNextOpen) {
   from_reply("297:a:1:IVONA Ewa:F:415:IVONA\n297:a:2:Other Ewa:F:415:IVONA\n");
   char *err = nullptr;
