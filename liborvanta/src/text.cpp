@@ -241,6 +241,149 @@ __attribute__((always_inline)) inline void step(byte_ptr &p, Emitter<Fill> &out)
   out.n = done.n;
 }
 
+// What every two-byte sequence from U+0080 to U+07FF gives: no rule for
+// those code points looks ahead, so the output is fixed per code point.
+// The bytes come first so that one 16-byte store emits a whole row.
+struct TwoByteRow {
+  char bytes[15];
+  uint8_t length;
+};
+static_assert(sizeof(TwoByteRow) == 16);
+
+struct TwoByteTable {
+  TwoByteRow rows[0x800];
+};
+
+// Made by the rule table itself, so the fast paths cannot drift from it.
+TwoByteTable make_two_byte_table() {
+  TwoByteTable t{};
+  const unsigned char nothing_after = 0;
+  for (int32_t c = 0x80; c < 0x800; ++c) {
+    char text[32] = {};
+    Emitter<true> out{text, 0};
+    byte_ptr after = &nothing_after;
+    emit_char(c, after, out);
+    TwoByteRow &row = t.rows[c];
+    if (out.n > sizeof row.bytes) std::abort();  // a longer text needs a wider row
+    std::memcpy(row.bytes, text, out.n);
+    row.length = static_cast<uint8_t>(out.n);
+  }
+  return t;
+}
+
+const TwoByteTable &two_byte_table() {
+  static const TwoByteTable table = make_two_byte_table();
+  return table;
+}
+
+inline size_t two_byte_index(byte_ptr lead) {
+  return (static_cast<size_t>(lead[0] & 0x1Fu) << 6) | (lead[1] & 0x3Fu);
+}
+
+// A well-formed three-byte sequence led by E1..EF (E0 can spell the
+// control and comma values in overlong form, which look ahead) is, like the
+// two-byte ones, mapped by its code point alone.  Rare enough in Polish text
+// to go through the rule table.
+template <bool Fill>
+__attribute__((noinline)) size_t three_byte_put(byte_ptr lead, char *dst) {
+  const int32_t c = static_cast<int32_t>(((lead[0] & 0x0Fu) << 12) | ((lead[1] & 0x3Fu) << 6) |
+                                         (lead[2] & 0x3Fu));
+  Emitter<Fill> out{dst, 0};
+  byte_ptr after = lead + 3;
+  emit_char(c, after, out);
+  return out.n;
+}
+
+#if defined(__SSE2__)
+// A clean block: 16 bytes at p (a character boundary) holding only ASCII
+// other than CR and no two commas in a row, well-formed two-byte sequences
+// led by C2..DF and three-byte ones led by E1..EF.  No character in it looks
+// ahead.  A sequence that starts in it may end at p[16] or p[17].  Reads
+// p[0..17].
+struct CleanBlock {
+  uint32_t leads;     // bit i: a sequence starts at p[i]
+  uint32_t controls;  // bit i: p[i] is below 0x20 or DEL, so it is mapped
+  size_t size;        // bytes from p to the end of the last character
+  bool ok;
+};
+
+inline uint32_t bits(__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); }
+
+inline CleanBlock clean_block(byte_ptr p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
+  // Signed compares: 0x80..0xBF are -128..-65, C2..DF -62..-33, E1..EF -31..-17.
+  const uint32_t high = bits(v);
+  const uint32_t follows = bits(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))));
+  const uint32_t leads2 = bits(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC1))),
+                                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0)))));
+  const uint32_t leads3 = bits(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(0xE0))),
+                                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xF0)))));
+  const __m128i comma = _mm_set1_epi8(',');
+  const uint32_t look_ahead = bits(_mm_or_si128(
+      _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+      _mm_and_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(next, comma))));
+  const uint32_t low_or_high = bits(
+      _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))));
+  // Where continuation bytes must be, and are: the disjoint byte classes
+  // make this equality the whole well-formedness test.
+  const uint32_t wanted = (leads2 << 1) | (leads3 << 1) | (leads3 << 2);
+  const uint32_t beyond = ((p[16] & 0xC0u) == 0x80 ? 0x10000u : 0u) |
+                          ((p[17] & 0xC0u) == 0x80 ? 0x20000u : 0u);
+  const uint32_t found = follows | (beyond & wanted);
+  const bool ok = look_ahead == 0 && high == (follows | leads2 | leads3) && found == wanted;
+  const size_t size = wanted >= 0x20000u ? 18 : wanted >= 0x10000u ? 17 : 16;
+  return {leads2 | leads3, low_or_high & ~high, size, ok};
+}
+
+// The counted bytes of a clean block: one per ASCII byte, plus what each
+// sequence gives (a two-byte row may be empty) less the bytes it takes.
+inline size_t count_clean_block(byte_ptr p, const CleanBlock &b, const TwoByteTable &t) {
+  size_t n = b.size;
+  for (uint32_t m = b.leads; m != 0; m &= m - 1) {
+    const byte_ptr lead = p + std::countr_zero(m);
+    if (*lead < 0xE0) {
+      n += t.rows[two_byte_index(lead)].length - size_t{2};
+    } else {
+      n += three_byte_put<false>(lead, nullptr) - size_t{3};
+    }
+  }
+  return n;
+}
+
+// Writes a clean block at dst with 16-byte stores: each store's bytes past
+// what it emits are overwritten by the next one.  Reads up to p[33]; writes
+// at most 16 * 15 + 16 bytes.
+inline size_t fill_clean_block(byte_ptr p, const CleanBlock &b, const TwoByteTable &t,
+                               char *dst) {
+  size_t n = 0;
+  size_t at = 0;
+  for (uint32_t m = b.leads | b.controls; m != 0; m &= m - 1) {
+    const size_t i = static_cast<size_t>(std::countr_zero(m));
+    std::memcpy(dst + n, p + at, 16);
+    n += i - at;
+    if (p[i] < 0x80) {
+      dst[n++] = static_cast<char>(ascii_map.out[p[i]]);
+      at = i + 1;
+    } else if (p[i] < 0xE0) {
+      const TwoByteRow &row = t.rows[two_byte_index(p + i)];
+      std::memcpy(dst + n, &row, 16);
+      n += row.length;
+      at = i + 2;
+    } else {
+      n += three_byte_put<true>(p + i, dst + n);
+      at = i + 3;
+    }
+  }
+  std::memcpy(dst + n, p + at, 16);
+  return n + (b.size - at);
+}
+
+// Room the fast paths need: source bytes to read, destination bytes to store.
+constexpr size_t clean_read = 34;
+constexpr size_t clean_write = 16 * 16 + 16;
+#endif
+
 template <bool Fill>
 size_t normalise(const char *text, char *dst, size_t capacity) {
   byte_ptr p = reinterpret_cast<byte_ptr>(text);
@@ -256,7 +399,27 @@ size_t normalise(const char *text, char *dst, size_t capacity) {
   // may run past its end, and the next block starts where it stopped.
   const byte_ptr end = p + std::strlen(reinterpret_cast<const char *>(p));
   Emitter<Fill> out{dst, capacity};
+#if defined(__SSE2__)
+  const TwoByteTable &table = two_byte_table();
+#endif
   while (static_cast<size_t>(end - p) >= block_size) {
+#if defined(__SSE2__)
+    // Clean blocks are the bulk of Polish text; the filling pass takes them
+    // only when told the counted size, as its stores run ahead.
+    if (static_cast<size_t>(end - p) >= clean_read &&
+        (!Fill || (capacity != 0 && out.n + clean_write <= capacity))) {
+      const CleanBlock b = clean_block(p);
+      if (b.ok) {
+        if constexpr (Fill) {
+          out.n += fill_clean_block(p, b, table, dst + out.n);
+        } else {
+          out.n += count_clean_block(p, b, table);
+        }
+        p += b.size;
+        continue;
+      }
+    }
+#endif
     const byte_ptr base = p;
     Mask mask = special_mask(base);
     const byte_ptr block_end = base + block_size;

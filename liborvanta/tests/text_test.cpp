@@ -212,6 +212,66 @@ TEST(Normalise, SpecialCharacterAtEveryBlockPosition) {
       }
 }
 
+// Long texts go through whole-block paths that short ones never reach: every
+// two- and three-byte character inside a long text of letters, controls and
+// commas must give what it gives alone.  Two-byte ones and the punctuation
+// block are tried at every place in a block, the other three-byte ones each
+// at one place, the places rotating.
+TEST(Normalise, EveryMultiByteCharacterInsideLongText) {
+  const std::string filler = "xabcdefghijklmnopqr";
+  const std::string tail = "\xC5\x82\t\xC4\x85,b\x7F\xC5\x9B\xC2\xA7" "c\n\xC3\xB3" "0123456789,;zwq";
+  const std::string tail_iso = "\xB3 \xB1,b \xB6" " paragraf c\n\xF3" "0123456789,;zwq";
+  for (uint32_t c = 0x80; c <= 0xFFFF; ++c) {
+    std::string between = "a";
+    between.append(utf8(c)).push_back('b');
+    const auto alone = normalise_both(between);
+    ASSERT_TRUE(alone && alone->size() >= 2) << std::hex << c;
+    const std::string mapped(alone->begin() + 1, alone->end() - 1);
+    const bool everywhere = c < 0x800 || (c >= 0x2000 && c <= 0x2212);
+    const size_t first = everywhere ? 1 : 1 + c % 18, last = everywhere ? 18 : first;
+    for (size_t before = first; before <= last; ++before) {
+      const std::string head = filler.substr(0, before);
+      std::string text = head, want = head;
+      text.append(utf8(c));
+      want.append(mapped);
+      for (int i = 0; i < 12; ++i) {  // long enough for the stores that run ahead
+        text.append(tail);
+        want.append(tail_iso);
+      }
+      auto src = exact_copy(text);
+      EXPECT_EQ(normalise_text(src.get(), nullptr), want.size() + 1) << std::hex << c << " " << before;
+      CText got(ORVA_toiso2(src.get()));
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(std::string(got.get()), want) << std::hex << c << " after " << before;
+    }
+  }
+}
+
+// Overlong controls and commas, broken and cut sequences inside long text:
+// the exported call (whose filling pass may store ahead) must give what the
+// exact byte-wise filling gives, and both what the count says.
+TEST(Normalise, OddBytesInsideLongTextAtEveryPlace) {
+  const char *const odd[] = {
+      "\xE0\x80\x8D\n", "\xC0\x8D\n", "\xC1\xAC,", "\xE0\x80\xAC,", "\xE0\xA0\x80",
+      "\xC3", "\xC3,,", "\xE2\x80", "\xE2\x80\r\n", "\xF0\x9F\x98\x80", "\x80\xBF",
+      "\xED\xA0\x80", "\xEF\xBF\xBF", ",,,", "\r\r\n", "\xC5\x82\xC5",
+  };
+  const std::string filler = "xabcdefghijklmnopqr";
+  const std::string tail = "\xC5\x82\xC4\x85 \xE2\x80\x9E" "a\xE2\x80\x9D,b\xE2\x80\xA6" "0123456789;zwq";
+  for (const char *o : odd)
+    for (size_t before = 1; before <= 18; ++before) {
+      std::string text = filler.substr(0, before);
+      text.append(o);
+      for (int i = 0; i < 12; ++i) text.append(tail);
+      const auto want = normalise_both(text);
+      ASSERT_TRUE(want);
+      auto src = exact_copy(text);
+      CText got(ORVA_toiso2(src.get()));
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(std::string(got.get()), *want) << testing::PrintToString(o) << " after " << before;
+    }
+}
+
 TEST(Normalise, NotSignAloneIsAnEmptyResultNotNone) {
   EXPECT_EQ(normalise_text("\xC2\xAC", nullptr), 1u);
   CText got(ORVA_toiso2("\xC2\xAC"));
