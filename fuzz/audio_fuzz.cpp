@@ -6,6 +6,7 @@
 // factor (/16), bytes 2-9 a raw factor, byte 10 silmpx (/32), then samples:
 // little-endian 16-bit values, or with bit 1 triples of value and run length
 // (run x 16 samples), so that long pauses are cheap to express.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -51,7 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   std::vector<int16_t> wave = samples_of(data + kHeader, size - kHeader, flags & 2);
   auto n = static_cast<int32_t>(wave.size());
-  if (flags & 4) orvanta::normalise_amplitude(wave.data(), n);
+  if (flags & 4) {
+    // Whatever arithmetic the scaling uses, it must give the truncated
+    // double products.
+    std::vector<int16_t> original = wave;
+    orvanta::normalise_amplitude(wave.data(), n);
+    int32_t peak = 0;
+    for (int16_t s : original) peak = std::max(peak, std::abs(static_cast<int32_t>(s)));
+    double scale = peak > 100 && peak <= 32699 ? 32767.0 / peak : 1.0;
+    for (int32_t i = 0; i < n; ++i) check(wave[i] == static_cast<int16_t>(std::trunc(original[i] * scale)));
+  }
   // Keep the output within the fuzzer's memory limit; factors beyond 32-bit
   // counts still go in, since the library must refuse them.
   if (orvanta::pause_factor_fits(n, factor) && static_cast<double>(n) * factor > 1 << 24) return 0;
