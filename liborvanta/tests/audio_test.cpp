@@ -347,6 +347,17 @@ TEST(Repauser, WidenedRegionStopsAtTheEndOfTheInput) {
   EXPECT_TRUE(r.samples == with_zeros(in, 2048 + region / 2, static_cast<size_t>(region * 4 - region)));
 }
 
+// Outputs of several MiB are allocated with a hint of their own; what is
+// written into them must not change.
+TEST(Repauser, LargeOutputHasTheSameLayout) {
+  const size_t long_speech = size_t{3} << 20;
+  const Wave in = build({{zero, 1024}, {speech, static_cast<int32_t>(long_speech)}, {quiet, 2048}, {speech, 2048},
+                         {zero, 1024}});
+  Result r = repauser(in, 1.5);
+  ASSERT_FALSE(r.none);
+  EXPECT_TRUE(r.samples == with_zeros(in, 1024 + long_speech + 1024, 1024));
+}
+
 TEST(Repauser, NoSpeechGivesNone) {
   Result r = repauser(build({{zero, 4096}}), 1.0);
   EXPECT_TRUE(r.none);
