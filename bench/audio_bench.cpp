@@ -123,6 +123,36 @@ void pipeline(benchmark::State &state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 
+// The two halves of the pipeline alone, to show where its time goes.
+void normalise_only(benchmark::State &state) {
+  const Wave &in = speech();
+  Wave work(in.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(work.data(), in.data(), in.size() * sizeof(int16_t));
+    state.ResumeTiming();
+    orvanta::normalise_amplitude(work.data(), static_cast<int32_t>(work.size()));
+    benchmark::DoNotOptimize(work.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+void repauser_only(benchmark::State &state) {
+  Wave work = speech();
+  orvanta::normalise_amplitude(work.data(), static_cast<int32_t>(work.size()));
+  OrvaHandle h{};
+  h.silmpx = 1.0;
+  for (auto _ : state) {
+    auto n = static_cast<int32_t>(work.size());
+    int32_t lead = 0, trail = 0;
+    int16_t *out = ORVA_Repauser(&h, work.data(), &n, 1.5, &lead, &trail);
+    benchmark::DoNotOptimize(out);
+    if (out == nullptr) state.SkipWithError("no speech found");
+    std::free(out);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * work.size()));
+}
+
 // The floor of any exact block-level scan: sum of absolute values per block.
 void plain_block_loop(benchmark::State &state) {
   const Wave &in = speech();
@@ -188,6 +218,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 BENCHMARK(pipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(normalise_only)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(repauser_only)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(plain_block_loop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(sox_silence)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
