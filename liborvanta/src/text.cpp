@@ -244,35 +244,46 @@ __attribute__((always_inline)) inline void step(byte_ptr &p, Emitter<Fill> &out)
 // What every two-byte sequence from U+0080 to U+07FF gives: no rule for
 // those code points looks ahead, so the output is fixed per code point.
 // The bytes come first so that one 16-byte store emits a whole row.
-struct TwoByteRow {
+struct Row {
   char bytes[15];
   uint8_t length;
 };
-static_assert(sizeof(TwoByteRow) == 16);
+static_assert(sizeof(Row) == 16);
 
-struct TwoByteTable {
-  TwoByteRow rows[0x800];
+// The two-byte rows by code point, and the rows of the general punctuation
+// block (dashes, quotes, the ellipsis and bullet, spaces), the only
+// three-byte characters common in Polish text.
+constexpr int32_t punctuation_first = 0x2000;
+constexpr int32_t punctuation_rows = 0x80;
+
+struct RowTable {
+  Row rows[0x800];
+  Row punctuation[punctuation_rows];
 };
 
-// Made by the rule table itself, so the fast paths cannot drift from it.
-TwoByteTable make_two_byte_table() {
-  TwoByteTable t{};
+Row make_row(int32_t c) {
   const unsigned char nothing_after = 0;
-  for (int32_t c = 0x80; c < 0x800; ++c) {
-    char text[32] = {};
-    Emitter<true> out{text, 0};
-    byte_ptr after = &nothing_after;
-    emit_char(c, after, out);
-    TwoByteRow &row = t.rows[c];
-    if (out.n > sizeof row.bytes) std::abort();  // a longer text needs a wider row
-    std::memcpy(row.bytes, text, out.n);
-    row.length = static_cast<uint8_t>(out.n);
-  }
+  char text[32] = {};
+  Emitter<true> out{text, 0};
+  byte_ptr after = &nothing_after;
+  emit_char(c, after, out);
+  Row row{};
+  if (out.n > sizeof row.bytes) std::abort();  // a longer text needs a wider row
+  std::memcpy(row.bytes, text, out.n);
+  row.length = static_cast<uint8_t>(out.n);
+  return row;
+}
+
+// Made by the rule table itself, so the fast paths cannot drift from it.
+RowTable make_row_table() {
+  RowTable t{};
+  for (int32_t c = 0x80; c < 0x800; ++c) t.rows[c] = make_row(c);
+  for (int32_t i = 0; i < punctuation_rows; ++i) t.punctuation[i] = make_row(punctuation_first + i);
   return t;
 }
 
-const TwoByteTable &two_byte_table() {
-  static const TwoByteTable table = make_two_byte_table();
+const RowTable &row_table() {
+  static const RowTable table = make_row_table();
   return table;
 }
 
@@ -282,12 +293,21 @@ inline size_t two_byte_index(byte_ptr lead) {
 
 // A well-formed three-byte sequence led by E1..EF (E0 can spell the
 // control and comma values in overlong form, which look ahead) is, like the
-// two-byte ones, mapped by its code point alone.  Rare enough in Polish text
-// to go through the rule table.
+// two-byte ones, mapped by its code point alone.
+inline int32_t three_byte_value(byte_ptr lead) {
+  return static_cast<int32_t>(((lead[0] & 0x0Fu) << 12) | ((lead[1] & 0x3Fu) << 6) |
+                              (lead[2] & 0x3Fu));
+}
+
+// The row of a three-byte character, when it has one.
+inline const Row *three_byte_row(int32_t c, const RowTable &t) {
+  const uint32_t i = static_cast<uint32_t>(c - punctuation_first);
+  return i < static_cast<uint32_t>(punctuation_rows) ? &t.punctuation[i] : nullptr;
+}
+
+// The rest are rare in Polish text and go through the rule table.
 template <bool Fill>
-__attribute__((noinline)) size_t three_byte_put(byte_ptr lead, char *dst) {
-  const int32_t c = static_cast<int32_t>(((lead[0] & 0x0Fu) << 12) | ((lead[1] & 0x3Fu) << 6) |
-                                         (lead[2] & 0x3Fu));
+__attribute__((noinline)) size_t three_byte_put(int32_t c, byte_ptr lead, char *dst) {
   Emitter<Fill> out{dst, 0};
   byte_ptr after = lead + 3;
   emit_char(c, after, out);
@@ -338,14 +358,16 @@ inline CleanBlock clean_block(byte_ptr p) {
 
 // The counted bytes of a clean block: one per ASCII byte, plus what each
 // sequence gives (a two-byte row may be empty) less the bytes it takes.
-inline size_t count_clean_block(byte_ptr p, const CleanBlock &b, const TwoByteTable &t) {
+inline size_t count_clean_block(byte_ptr p, const CleanBlock &b, const RowTable &t) {
   size_t n = b.size;
   for (uint32_t m = b.leads; m != 0; m &= m - 1) {
     const byte_ptr lead = p + std::countr_zero(m);
     if (*lead < 0xE0) {
       n += t.rows[two_byte_index(lead)].length - size_t{2};
     } else {
-      n += three_byte_put<false>(lead, nullptr) - size_t{3};
+      const int32_t c = three_byte_value(lead);
+      const Row *row = three_byte_row(c, t);
+      n += (row != nullptr ? row->length : three_byte_put<false>(c, lead, nullptr)) - size_t{3};
     }
   }
   return n;
@@ -354,7 +376,7 @@ inline size_t count_clean_block(byte_ptr p, const CleanBlock &b, const TwoByteTa
 // Writes a clean block at dst with 16-byte stores: each store's bytes past
 // what it emits are overwritten by the next one.  Reads up to p[33]; writes
 // at most 16 * 15 + 16 bytes.
-inline size_t fill_clean_block(byte_ptr p, const CleanBlock &b, const TwoByteTable &t,
+inline size_t fill_clean_block(byte_ptr p, const CleanBlock &b, const RowTable &t,
                                char *dst) {
   size_t n = 0;
   size_t at = 0;
@@ -366,12 +388,18 @@ inline size_t fill_clean_block(byte_ptr p, const CleanBlock &b, const TwoByteTab
       dst[n++] = static_cast<char>(ascii_map.out[p[i]]);
       at = i + 1;
     } else if (p[i] < 0xE0) {
-      const TwoByteRow &row = t.rows[two_byte_index(p + i)];
+      const Row &row = t.rows[two_byte_index(p + i)];
       std::memcpy(dst + n, &row, 16);
       n += row.length;
       at = i + 2;
     } else {
-      n += three_byte_put<true>(p + i, dst + n);
+      const int32_t c = three_byte_value(p + i);
+      if (const Row *row = three_byte_row(c, t); row != nullptr) {
+        std::memcpy(dst + n, row, 16);
+        n += row->length;
+      } else {
+        n += three_byte_put<true>(c, p + i, dst + n);
+      }
       at = i + 3;
     }
   }
@@ -400,7 +428,7 @@ size_t normalise(const char *text, char *dst, size_t capacity) {
   const byte_ptr end = p + std::strlen(reinterpret_cast<const char *>(p));
   Emitter<Fill> out{dst, capacity};
 #if defined(__SSE2__)
-  const TwoByteTable &table = two_byte_table();
+  const RowTable &table = row_table();
 #endif
   while (static_cast<size_t>(end - p) >= block_size) {
 #if defined(__SSE2__)
