@@ -1,4 +1,5 @@
 // Connecting with a millisecond budget, and a socket as a stdio stream.
+#include <cxxabi.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -108,6 +109,8 @@ extern "C" ORVA_API FILE *orva_ConnectFile(const struct sockaddr_in *addr, int t
       errno = saved;
     }
     return stream;
+  } catch (abi::__forced_unwind &) {
+    throw;  // thread cancellation must unwind through us
   } catch (...) {
     return nullptr;
   }

@@ -1,0 +1,1 @@
+orvanta_test(orvanta_cancel_test SOURCES tests/cancel_test.cpp LIBS orvanta)

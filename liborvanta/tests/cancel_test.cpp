@@ -1,0 +1,62 @@
+// A caller may cancel a thread that is waiting on an engine; the library's
+// exception guards must let the cancellation unwind instead of aborting the
+// whole program.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "orvanta.h"
+
+namespace {
+
+// A listener that never accepts: the connect completes in the backlog and the
+// request then waits for an answer that never comes.
+struct SilentListener {
+  SilentListener() {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    listen(fd, 4);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+  }
+  ~SilentListener() { close(fd); }
+  int fd = -1;
+  sockaddr_in addr{};
+};
+
+void *speak(void *arg) {
+  auto *handle = static_cast<OrvaHandle *>(arg);
+  int32_t lead = 0, len = 0, trail = 0;
+  int16_t *s = ORVA_getSentence(handle, "Dzień dobry", &lead, &len, &trail, 1.0, nullptr);
+  return s;  // not reached when cancelled
+}
+
+TEST(Cancellation, ThreadWaitingForTheEngineCanBeCancelled) {
+  SilentListener server;
+  OrvaHandle handle;
+  std::memset(&handle, 0, sizeof handle);
+  handle.mode = MODE_NATIVE;
+  handle.silmpx = 1.0;
+  handle.timeout = 1000;
+  handle.frequency = 22050;
+  handle.nativeAddr = server.addr;
+  handle.nativePort = ntohs(server.addr.sin_port);
+
+  pthread_t t;
+  ASSERT_EQ(pthread_create(&t, nullptr, speak, &handle), 0);
+  usleep(200 * 1000);  // let it reach the read that never returns
+  ASSERT_EQ(pthread_cancel(t), 0);
+  void *result = nullptr;
+  ASSERT_EQ(pthread_join(t, &result), 0);
+  EXPECT_EQ(result, PTHREAD_CANCELED);
+}
+
+}  // namespace
