@@ -146,13 +146,14 @@ ORVA_VECTOR_CLONES void scale_direct(int16_t *samples, int32_t n, double scale) 
 
 // The same truncated products in 16-bit integer steps, which vectorise twice
 // as wide and without conversions.  Why they are the same, for x = |s| <=
-// peak: x x scale in doubles is within 2^-29 of q = 32767 x / peak, and q is
+// peak (the sign is put back after, as the double product is symmetric too):
+// x * scale in doubles is within 2^-29 of q = 32767 * x / peak, and q is
 // either an integer N or at least 1 / peak > 2^-15 away from one, so the
 // double truncates to floor(q), except that at an integer q the rounding of
-// the scale may leave it just short (N - 1).  With R = 32767 x 2^32 / peak
-// rounded down or up to an integer, x R / 2^32 lies within 2^-17 of q on that
-// side: floor(q) everywhere but at integer q, where it gives N - 1 rounded
-// down and N rounded up.  Integer q falls on the multiples of
+// the scale may leave it just short (N - 1).  With R = 32767 * 2^32 / peak
+// rounded down or up to an integer, x * R / 2^32 lies within 2^-17 of q on
+// that side: floor(q) everywhere but at integer q, where it gives N - 1
+// rounded down and N rounded up.  Integer q falls on the multiples of
 // peak / gcd(peak, 32767); if the double gives N at all of them, or N - 1 at
 // all, one R gives every result (otherwise the doubles are used).
 struct FixedScale {
@@ -173,9 +174,9 @@ std::optional<FixedScale> fixed_scale(int32_t peak, double scale) {
   return FixedScale{static_cast<uint16_t>(r >> 32), static_cast<uint16_t>(r >> 16), static_cast<uint16_t>(r)};
 }
 
-// floor(x R / 2^32) = x whole + floor((x high 2^16 + x low) / 2^32): the high
-// half of x high, plus one when its low half and the high half of x low
-// carry out of 16 bits.  x whole alone stays below 2^15.
+// floor(x * R / 2^32) = x * whole + floor((x * high * 2^16 + x * low) / 2^32):
+// the high half of x * high, plus one when its low half and the high half of
+// x * low carry out of 16 bits.  x * whole alone stays below 2^15.
 ORVA_VECTOR_CLONES void scale_fixed(int16_t *samples, int32_t n, FixedScale r) {
   for (int32_t i = 0; i < n; ++i) {
     int16_t s = samples[i];
