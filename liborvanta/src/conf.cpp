@@ -9,10 +9,6 @@
 #include "internal.h"
 
 namespace orvanta {
-namespace {
-
-// The "C" locale's white space, whatever locale the host program has set.
-bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
@@ -25,6 +21,12 @@ bool ascii_equal(const char *a, const char *b) {
     if (*a == '\0') return true;
   }
 }
+
+namespace {
+
+// The "C" locale's white space, whatever locale the host program has set.
+bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 
 constexpr const char kSyntax[] = "Syntax error";
 constexpr const char kNameTooLong[] = "Nazwa zbyt długa";

@@ -26,6 +26,9 @@ int parse_bool(const char *text);                  // 1, 0, or -1
 const char *conf_abs_path(const ConfSection *section, const char *key, char **error);
 char *expand_tilde(const char *text);              // malloc'd copy, or null for null
 char *trim_blank(char *text);
+// ASCII-only case folding and comparison, independent of the host's locale.
+unsigned char ascii_lower(unsigned char c);
+bool ascii_equal(const char *a, const char *b);
 
 // ---- bootstrap.cpp -----------------------------------------------------------
 int bootstrap_conf(const char *path);              // 1 when a file was written

@@ -13,16 +13,6 @@
 namespace orvanta {
 namespace {
 
-unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
-bool ascii_equal(const char *a, const char *b) {
-  for (;; ++a, ++b) {
-    if (ascii_lower(static_cast<unsigned char>(*a)) != ascii_lower(static_cast<unsigned char>(*b)))
-      return false;
-    if (*a == '\0') return true;
-  }
-}
-
 OrvaHandle *native_fail(OrvaConf *conf, OrvaHandle *handle) {
   if (handle != nullptr) {
     native_free(handle);
