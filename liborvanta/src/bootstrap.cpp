@@ -1,6 +1,6 @@
 // Writing a missing "orvanta.cfg" from the voices of a local bridge, and
 // listing the voice sections of the file.
-#include <cxxabi.h>
+#include <exception>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -182,9 +182,7 @@ extern "C" ORVA_API char **ORVA_voices(void) {
     char **list = orvanta::list_voices(file);
     std::fclose(file);
     return list;
-  } catch (abi::__forced_unwind &) {
-    throw;  // thread cancellation must unwind through us
-  } catch (...) {
+  } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
     return nullptr;
   }
 }

@@ -1,5 +1,5 @@
 // Connecting with a millisecond budget, and a socket as a stdio stream.
-#include <cxxabi.h>
+#include <exception>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -109,9 +109,7 @@ extern "C" ORVA_API FILE *orva_ConnectFile(const struct sockaddr_in *addr, int t
       errno = saved;
     }
     return stream;
-  } catch (abi::__forced_unwind &) {
-    throw;  // thread cancellation must unwind through us
-  } catch (...) {
+  } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
     return nullptr;
   }
 }

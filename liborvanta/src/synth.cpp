@@ -1,6 +1,6 @@
 // The synthesis calls: text in, samples out, through the transport of the
 // handle's mode.  Every exported call is a firewall: no exception leaves it.
-#include <cxxabi.h>
+#include <exception>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -90,9 +90,7 @@ extern "C" ORVA_API int16_t *ORVA_getSentence(OrvaHandle *handle, const char *te
                                               int32_t *length, int32_t *trailing, double factor, char **error) {
   try {
     return sentence(handle, text, leading, length, trailing, factor, error);
-  } catch (abi::__forced_unwind &) {
-    throw;  // thread cancellation must unwind through us
-  } catch (...) {
+  } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
     set_no_memory(error);
     return nullptr;
   }
@@ -101,9 +99,7 @@ extern "C" ORVA_API int16_t *ORVA_getSentence(OrvaHandle *handle, const char *te
 extern "C" ORVA_API int16_t *ORVA_getWave(OrvaHandle *handle, char *text, int32_t *count, char **error) {
   try {
     return fetch_wave(handle, text, count, error);
-  } catch (abi::__forced_unwind &) {
-    throw;  // thread cancellation must unwind through us
-  } catch (...) {
+  } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
     set_no_memory(error);
     return nullptr;
   }
@@ -116,9 +112,7 @@ extern "C" ORVA_API WaveHandler ORVA_initWave(OrvaHandle *handle, char *text, ch
       case MODE_SAPI: return sapi_send(handle, text, error);
       default: set_error(error, "%s", kBadMode); return nullptr;
     }
-  } catch (abi::__forced_unwind &) {
-    throw;  // thread cancellation must unwind through us
-  } catch (...) {
+  } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
     set_no_memory(error);
     return handle->mode == MODE_NATIVE ? reinterpret_cast<WaveHandler>(intptr_t{-1}) : nullptr;
   }
@@ -131,9 +125,7 @@ extern "C" ORVA_API int16_t *ORVA_fetchWave(OrvaHandle *handle, WaveHandler requ
       case MODE_SAPI: return sapi_receive(handle, static_cast<FILE *>(request), count, error);
       default: set_error(error, "%s", kBadMode); return nullptr;
     }
-  } catch (abi::__forced_unwind &) {
-    throw;  // thread cancellation must unwind through us
-  } catch (...) {
+  } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
     set_no_memory(error);
     return nullptr;
   }

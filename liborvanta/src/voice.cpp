@@ -1,6 +1,6 @@
 // Opening and closing a voice: the section search, the native settings and
 // the address routine shared with the bridge mode.
-#include <cxxabi.h>
+#include <exception>
 #include <arpa/inet.h>
 #include <netdb.h>
 
@@ -163,9 +163,7 @@ ORVA_API const char *ORVA_version(void) { return ORVANTA_VERSION_TEXT; }
 ORVA_API OrvaHandle *ORVA_openNetwork(const char *name, const char *host, int port, char **error) {
   try {
     return orvanta::open_voice(name, host, port, error);
-  } catch (abi::__forced_unwind &) {
-    throw;  // thread cancellation must unwind through us
-  } catch (...) {
+  } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
     return nullptr;
   }
 }
@@ -181,9 +179,7 @@ ORVA_API void ORVA_close(OrvaHandle *handle) {
     if (handle->mode == MODE_NATIVE) orvanta::native_free(handle);
     else if (handle->mode == MODE_SAPI) orvanta::sapi_free(handle);
     std::free(handle);
-  } catch (abi::__forced_unwind &) {
-    throw;  // thread cancellation must unwind through us
-  } catch (...) {
+  } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
   }
 }
 

@@ -40,6 +40,11 @@ void *speak(void *arg) {
 }
 
 TEST(Cancellation, ThreadWaitingForTheEngineCanBeCancelled) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's runtime cannot follow a cancelled thread's unwinding
+  // (its own CHECK fails); the normal build runs this test.
+  GTEST_SKIP() << "thread cancellation is not supported under AddressSanitizer";
+#endif
   SilentListener server;
   OrvaHandle handle;
   std::memset(&handle, 0, sizeof handle);

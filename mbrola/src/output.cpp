@@ -1,7 +1,7 @@
 // Phrase output: the counting pass that fills the word-group totals, the
 // writing pass that times every phone and writes its lines, the final pause,
 // and the two exported phrase calls.
-#include <cxxabi.h>
+#include <exception>
 #include <cstdarg>
 #include <cstring>
 
@@ -360,18 +360,14 @@ extern "C" {
 VELMIRA_API void velmira_ModMbrolaGenPhrase(const ModMbrola *mod, const char *text, FILE *out, int32_t mode) {
   try {
     gen_phrase(mod, text, out, nullptr, mode);
-  } catch (abi::__forced_unwind &) {
-    throw;  // a cancelled writer thread must unwind through us
-  } catch (...) {
+  } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
   }
 }
 
 VELMIRA_API void velmira_ModMbrolaGenPhraseP(const ModMbrola *mod, const char *text, OutBuf *buf, int32_t mode) {
   try {
     gen_phrase(mod, text, nullptr, buf, mode);
-  } catch (abi::__forced_unwind &) {
-    throw;  // a cancelled writer thread must unwind through us
-  } catch (...) {
+  } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
   }
 }
 
