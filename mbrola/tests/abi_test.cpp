@@ -57,7 +57,7 @@ static_assert(sizeof(OutBuf) == 16);
 
 static_assert(sizeof(float) == 4 && sizeof(double) == 8);
 
-TEST(MbrolaAbi, FlagBitsAreTheDesignedValues) {
+TEST(MbrolaAbi, FlagBitsHaveTheirAbiValues) {
   EXPECT_EQ(MODF_GROUPS | MODF_SOFT_BREAKS | MODF_MARKS, 0x7u);
   const unsigned rule_bits[] = {RULE_PAUSE_AFTER, RULE_ADDLEN, RULE_SUBLEN, RULE_AFTER_I,
                                 RULE_DOUBLE_NEXT, RULE_EXTRA_n, RULE_EXTRA_N, RULE_AFTER_i,

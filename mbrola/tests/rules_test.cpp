@@ -21,7 +21,7 @@ constexpr uint64_t kLengthModes = RULE_ADDLEN | RULE_SUBLEN;
 
 }  // namespace
 
-TEST(DurationRules, DesignCases) {
+TEST(DurationRules, ContextCases) {
   struct Case { const char *prev, *self, *next; int32_t duration; uint64_t flags; };
   const Case cases[] = {
       {"a", "v", "o", 20, 0},

@@ -65,7 +65,7 @@ struct Case {
 
 }  // namespace
 
-TEST(Scanner, WalksTheDesignCases) {
+TEST(Scanner, WalksTheTranscriptionCases) {
   const Case cases[] = {
       {"", {}, 0},
       {"  ,! {1} [b] ~", {}, 14},

@@ -1,4 +1,4 @@
-// The built-in voice checked row by row against the design's tables.
+// The built-in voice checked row by row against its reference tables.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -95,7 +95,7 @@ TEST(VoiceData, OneCharTable) {
 }
 
 // Every rule belongs to exactly one phone's run, except the two runs that the
-// design shares (i and U, H and S): a gap or an overlap means a shifted block.
+// voice shares (i and U, H and S): a gap or an overlap means a shifted block.
 TEST(VoiceData, RuleRangesTileTheRuleTable) {
   std::vector<std::vector<std::string>> owners(kRuleCount);
   auto collect = [&](const MbrolaPhone *table, int count) {
