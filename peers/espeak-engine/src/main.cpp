@@ -43,7 +43,9 @@ const char help_text[] =
     "  -d             praca w tle, bez terminala: nowa sesja (setsid), SIGHUP\n"
     "                 ignorowany, wejscie i wyjscie standardowe na /dev/null;\n"
     "                 bez ponownego fork, wiec serwerem jest proces uruchomiony\n"
-    "                 przez biblioteke. Bledy nadal ida na standardowe wyjscie bledow.\n"
+    "                 przez biblioteke. Bledy startu ida jeszcze na standardowe\n"
+    "                 wyjscie bledow, po udanym starcie i ono idzie na /dev/null,\n"
+    "                 aby serwer nie trzymal potoku programu, ktory go uruchomil.\n"
     "  --port N       port TCP na 127.0.0.1 (domyslnie 9123)\n"
     "  -l PLIK_GLOSU  plik glosu (np. share/orvanta/voices/ewa)\n"
     "  --vol V        glosnosc espeak-ng, 0..200 (domyslnie 100)\n"
@@ -149,6 +151,14 @@ void detach() {
     if (null > 2) close(null);
   }
   if (chdir("/") != 0) {
+  }
+}
+
+void release_stderr() {
+  int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) {
+    dup2(null, 2);
+    if (null > 2) close(null);
   }
 }
 
@@ -330,6 +340,9 @@ int main(int argc, char **argv) {
   }
   if (o.detach) detach();
   if (!start_espeak(voice, o.volume)) return 1;
+  // Once started, a detached server keeps no pipe of its starter open: a
+  // script reading the starter's standard error would otherwise wait for us.
+  if (o.detach) release_stderr();
 
   Server server(voice.idle, voice.timeout);
   server.serve(listener);

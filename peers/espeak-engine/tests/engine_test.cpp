@@ -348,6 +348,11 @@ TEST(Library, RespawnStartsTheEngineWhichSpeaks) {
   std::string fd0 = "/proc/" + std::to_string(started) + "/fd/0";
   EXPECT_GT(readlink(fd0.c_str(), link, sizeof link - 1), 0);
   EXPECT_STREQ(link, "/dev/null");
+  // Once serving, it holds no pipe of the program that started it.
+  char link2[256] = {};
+  std::string fd2 = "/proc/" + std::to_string(started) + "/fd/2";
+  EXPECT_GT(readlink(fd2.c_str(), link2, sizeof link2 - 1), 0);
+  EXPECT_STREQ(link2, "/dev/null");
 
   // A second sentence reuses the running engine: no new start.
   EXPECT_FALSE(speak(&h, "Drugie zdanie.").empty());
