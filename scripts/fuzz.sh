@@ -1,10 +1,10 @@
 #!/bin/sh
 # fuzz.sh [SECONDS]: builds the libFuzzer targets with clang and runs each one
-# for SECONDS (default 20) under ASan and UBSan; fails on the first crash.
+# for SECONDS (default 30) under ASan and UBSan; fails on the first crash.
 # Crashes are written to fuzz/crashes/ so they can be kept in fuzz/corpus/.
 set -eu
 cd "$(dirname "$0")/.."
-secs=${1:-20}
+secs=${1:-30}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
 mkdir -p fuzz/crashes
