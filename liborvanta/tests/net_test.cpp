@@ -163,14 +163,16 @@ TEST(ConnectFile, RefusedGivesNoStreamAndTheError) {
 // host: with the default action the test process would simply die here.
 TEST(SocketStream, WritesToAVanishedPeerDoNotRaiseSigpipe) {
   auto old = signal(SIGPIPE, SIG_DFL);
+  // The reset waits a little, so that it cannot overtake the connect itself.
   testnet::Server server([](int c) {
+    usleep(50000);
     testnet::reset_close(c);
     return false;
   });
   sockaddr_in a = server.addr();
   FILE *f = orva_ConnectFile(&a, 1000);
   ASSERT_NE(f, nullptr);
-  usleep(50000);
+  usleep(150000);
   int failed = 0;
   for (int i = 0; i < 3; ++i) {
     fputs("still there?\n", f);
