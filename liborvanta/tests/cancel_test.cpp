@@ -1,16 +1,14 @@
 // A caller may cancel a thread that is waiting on an engine; the library's
 // exception guards must let the cancellation unwind instead of aborting the
 // whole program.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pthread.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "loopback_server.h"
 #include "orvanta.h"
 
 namespace {
@@ -18,18 +16,10 @@ namespace {
 // A listener that never accepts: the connect completes in the backlog and the
 // request then waits for an answer that never comes.
 struct SilentListener {
-  SilentListener() {
-    fd = socket(AF_INET, SOCK_STREAM, 0);
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    listen(fd, 4);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-  }
+  SilentListener() : fd(testnet::listen_loopback(4, &port)) {}
   ~SilentListener() { close(fd); }
+  int port = 0;
   int fd = -1;
-  sockaddr_in addr{};
 };
 
 void *speak(void *arg) {
@@ -52,8 +42,8 @@ TEST(Cancellation, ThreadWaitingForTheEngineCanBeCancelled) {
   handle.silmpx = 1.0;
   handle.timeout = 1000;
   handle.frequency = 22050;
-  handle.nativeAddr = server.addr;
-  handle.nativePort = ntohs(server.addr.sin_port);
+  handle.nativeAddr = testnet::loopback(server.port);
+  handle.nativePort = server.port;
 
   pthread_t t;
   ASSERT_EQ(pthread_create(&t, nullptr, speak, &handle), 0);
