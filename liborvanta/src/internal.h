@@ -55,6 +55,9 @@ int connect_timeout(int fd, const struct sockaddr_in *addr, int budget_ms);
 FILE *socket_stream(int fd);
 // Waits up to ms for fd to become readable: 1 readable, 0 timed out, -1 error.
 int wait_readable(int fd, int ms);
+// The pause between connects to a server just started; a signal does not
+// cut it short.
+void sleep_one_second();
 
 // ---- native.cpp --------------------------------------------------------------
 int native_connect(OrvaHandle *handle, char **error);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -32,12 +31,6 @@ int try_connect(const OrvaHandle *handle) {
   close(fd);
   errno = saved;
   return -2;
-}
-
-void sleep_one_second() {
-  struct timespec left = {1, 0};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
 }
 
 // An earlier engine client is signalled only while waitpid says it is our

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +22,12 @@ int wait_readable(int fd, int ms) {
   int r = poll(&p, 1, ms);
   if (r < 0) return -1;
   return r > 0 ? 1 : 0;
+}
+
+void sleep_one_second() {
+  timespec left{1, 0};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 int connect_timeout(int fd, const struct sockaddr_in *addr, int budget_ms) {

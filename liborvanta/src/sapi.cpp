@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,12 +68,6 @@ OrvaHandle *setup_failed(OrvaHandle *handle, OrvaConf *conf) {
 
 bool send_line(FILE *stream, const char *line) {
   return std::fprintf(stream, "%s\n", line) >= 0 && std::fflush(stream) == 0;
-}
-
-void sleep_one_second() {
-  timespec left{1, 0};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
 }
 
 // The environment of the bridge's child, made before the fork so that the
