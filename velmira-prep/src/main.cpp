@@ -50,10 +50,11 @@ bool handle_line(const Settings &s, const char *line) {
     if (!recoded) return false;
   }
   const char *text = recoded ? recoded->c_str() : line;
-  const int32_t size = velmira_utf2iso(text, nullptr, 1, 0);
+  // Run-on never lengthens the text, so a size measured without it serves.
+  const int32_t size = velmira_utf2iso(text, nullptr, VELMIRA_UTF2ISO_NEAR, 0);
   if (size == 0) return true;
   std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(size)]);
-  velmira_utf2iso(text, buffer.get(), s.run_on ? 3 : 1, 0);
+  velmira_utf2iso(text, buffer.get(), VELMIRA_UTF2ISO_NEAR | (s.run_on ? VELMIRA_UTF2ISO_RUNON : 0), 0);
   recoded.reset();
   if (s.markup)
     strip_markup(buffer.get(), stdout);

@@ -61,7 +61,7 @@ void emit_code_point(int32_t c, std::FILE *out) {
     return;
   }
   char iso[VELMIRA_UTF2ISO_CHAR_MAX];
-  if (velmira_utf2iso(utf8, iso, 1, 0) != 0) std::fputs(iso, out);
+  if (velmira_utf2iso(utf8, iso, VELMIRA_UTF2ISO_NEAR, 0) != 0) std::fputs(iso, out);
 }
 
 const char *decode_entity(const char *p, std::FILE *out) {
