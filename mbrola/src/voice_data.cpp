@@ -1,6 +1,7 @@
 // The built-in Polish voice: phone tables, duration rules, small lookup
 // tables and the defaults of a new settings record.  Data only.
 #include "internal.h"
+#include "inton.h"
 
 namespace velmira {
 
@@ -480,8 +481,7 @@ constexpr ModMbrola mod_mbrola_defaults = {
     &builtin_inton_model,                                               // inton_model
     {100, 20, 180, 100, 50, 220, 15, 220, 150, 40, 80, 80, 50, 180, 15, 50},  // phrase_pause
     {0, 400, 450, 600, 650, 1000},                                      // break_pause
-    {{1.0, 1.0}, {1.0, 1.3}, {0.8, 0.6}, {1.0, 1.0}, {1.0, 1.0},
-     {1.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}},       // mark_scale: dur, pitch
+    {{1.0, 1.0}, {1.0, 1.3}, {0.8, 0.6}, {1.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}},  // mark_scale: dur, pitch
     5,                                                                  // dur_i
     2,                                                                  // dur_pause
     5,                                                                  // punct_stretch
@@ -498,13 +498,8 @@ constexpr ModMbrola mod_mbrola_defaults = {
     0,                                                                  // flags
 };
 
-}  // namespace velmira
-
 // ---- intonation model ----
 // Built-in contours and model, read by the intonation planner.
-#include "inton.h"
-
-namespace velmira {
 
 namespace {
 
