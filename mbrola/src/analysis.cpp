@@ -168,7 +168,7 @@ bool analyse_phrase(const ModMbrola *mod, const char *text, int32_t mode, Phrase
   if (mod->flags & MODF_GROUPS) {
     plan.phone_marks.reset(static_cast<uint8_t *>(std::calloc(static_cast<size_t>(counts.phones), 1)));
     if (!plan.phone_marks) {
-      std::fputs("Mbrola: brak pamieci\n", stderr);
+      report_no_memory();
       return false;
     }
     int32_t groups = split_groups(mod, text, plan.phone_marks.get(), counts.phones);
@@ -176,7 +176,7 @@ bool analyse_phrase(const ModMbrola *mod, const char *text, int32_t mode, Phrase
   }
   plan.slots.reset(static_cast<VowelSlot *>(std::calloc(static_cast<size_t>(slots_needed), sizeof(VowelSlot))));
   if (!plan.slots) {
-    std::fputs("Mbrola: brak pamieci\n", stderr);
+    report_no_memory();
     plan = PhrasePlan{};
     return false;
   }

@@ -43,6 +43,8 @@ void write_line(OutBuf *buf, FILE *out, const char *line);
 // " %d %s%d.%02d": the value truncated toward zero at the hundredths; a
 // value that truncates to zero carries no sign.  No line end.
 void write_pitch_point(OutBuf *buf, FILE *out, int32_t position, double value);
+// The one diagnostic of a phrase that memory cut short, on standard error.
+void report_no_memory();
 
 // ---- scanner.cpp: the transcription scanner ---------------------------------
 // The phone whose symbol begins the text at *cursor (two-character table

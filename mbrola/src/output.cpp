@@ -48,13 +48,9 @@ class Sink {
   // After a failed append nothing more of the phrase is written.
   void write(const char *line) {
     if (failed_) return;
-    if (!buf_) {
-      if (out_) std::fputs(line, out_);
-      return;
-    }
-    int64_t before = buf_->length;
-    send_outbuf(buf_, line);
-    if (int64_t{buf_->length} != before + static_cast<int64_t>(std::strlen(line))) fail();
+    int64_t before = buf_ ? buf_->length : 0;
+    write_line(buf_, out_, line);
+    if (buf_ && int64_t{buf_->length} != before + static_cast<int64_t>(std::strlen(line))) fail();
   }
   void write(const Line &line) { write(line.text()); }
 
@@ -70,7 +66,7 @@ class Sink {
  private:
   void fail() {
     failed_ = true;
-    std::fputs("Mbrola: brak pamieci\n", stderr);
+    report_no_memory();
   }
 
   FILE *out_;

@@ -39,6 +39,8 @@ void write_pitch_point(OutBuf *buf, FILE *out, int32_t position, double value) {
   write_line(buf, out, text);
 }
 
+void report_no_memory() { std::fputs("Mbrola: brak pamieci\n", stderr); }
+
 namespace {
 
 void write_break(const ModMbrola *mod, FILE *out, OutBuf *buf, int32_t strength) {
