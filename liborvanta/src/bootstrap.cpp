@@ -10,8 +10,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "internal.h"
 
@@ -151,17 +149,9 @@ int bootstrap_conf(const char *path) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(kBridgePort);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  if (connect_timeout(fd, &addr, kBridgeBudgetMs) != 0) {
-    close(fd);
-    return 0;
-  }
-  FILE *bridge = socket_stream(fd);
-  if (bridge == nullptr) {
-    close(fd);
-    return 0;
-  }
+  int fd = -1;
+  FILE *bridge = connect_stream(&addr, kBridgeBudgetMs, &fd);
+  if (bridge == nullptr) return 0;
   // A connect that succeeded may still have left EINPROGRESS behind.
   errno = not_found;
   std::fputs("getEngine\n", bridge);

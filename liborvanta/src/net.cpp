@@ -97,25 +97,25 @@ FILE *socket_stream(int fd) {
   return fopencookie(reinterpret_cast<void *>(static_cast<intptr_t>(fd)), "r+", io);
 }
 
+FILE *connect_stream(const struct sockaddr_in *addr, int timeout_ms, int *fd) {
+  *fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (*fd < 0) return nullptr;
+  FILE *stream = connect_timeout(*fd, addr, timeout_ms) == 0 ? socket_stream(*fd) : nullptr;
+  if (stream == nullptr) {
+    int saved = errno;
+    close(*fd);
+    errno = saved;
+    *fd = -1;
+  }
+  return stream;
+}
+
 }  // namespace orvanta
 
 extern "C" ORVA_API FILE *orva_ConnectFile(const struct sockaddr_in *addr, int timeout_ms) {
   try {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return nullptr;
-    if (orvanta::connect_timeout(fd, addr, timeout_ms) != 0) {
-      int saved = errno;
-      close(fd);
-      errno = saved;
-      return nullptr;
-    }
-    FILE *stream = orvanta::socket_stream(fd);
-    if (stream == nullptr) {
-      int saved = errno;
-      close(fd);
-      errno = saved;
-    }
-    return stream;
+    int fd = -1;
+    return orvanta::connect_stream(addr, timeout_ms, &fd);
   } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
     return nullptr;
   }

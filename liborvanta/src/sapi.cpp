@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,22 +79,6 @@ std::vector<std::string> child_environment(const char *wine) {
   }
   if (wine != nullptr) env.push_back(std::string("WINEPREFIX=") + wine);
   return env;
-}
-
-// orva_ConnectFile that also hands back the socket: a stream made with
-// fopencookie has no descriptor of its own (fileno gives -1), and the open
-// must wait on the socket for the bridge's first reply.
-FILE *connect_stream(const sockaddr_in *addr, int timeout_ms, int *fd) {
-  *fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (*fd < 0) return nullptr;
-  FILE *stream = connect_timeout(*fd, addr, timeout_ms) == 0 ? socket_stream(*fd) : nullptr;
-  if (stream == nullptr) {
-    int saved = errno;
-    close(*fd);
-    errno = saved;
-    *fd = -1;
-  }
-  return stream;
 }
 
 // sapi_autospawn, keeping the socket of the connection it makes.
