@@ -24,10 +24,11 @@ std::vector<Engine> default_engines();
 // comment line).  Empty with *error set when the file is unusable.
 std::vector<Engine> read_engines(const std::string &path, std::string *error);
 
-// Speech in memory; false when espeak-ng failed.
-bool speech_init();
+// Speech in memory.  speech_init gives espeak-ng's sample rate in Hz, 0 or
+// less when it did not start; synthesize is false when espeak-ng failed.
+int speech_init();
 bool synthesize(const Engine &engine, int volume, int rate, const std::string &text,
-                std::vector<int16_t> *samples, int *sample_rate);
+                std::vector<int16_t> *samples);
 // A PCM WAV file: RIFF header, a 16-byte "fmt " chunk, the data chunk.
 std::string make_wav(const std::vector<int16_t> &samples, int sample_rate);
 
@@ -44,6 +45,7 @@ struct Session {
 struct Service {
   std::vector<Engine> engines;
   std::string dir;
+  int sample_rate = 0;  // Hz, as espeak-ng makes every voice
 };
 
 // Answers one command line (without its line feed): the bytes to send back.

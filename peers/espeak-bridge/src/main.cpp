@@ -167,7 +167,8 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
-  if (!bridge::speech_init()) {
+  service.sample_rate = bridge::speech_init();
+  if (service.sample_rate <= 0) {
     std::fputs("espeak-bridge: espeak-ng nie wystartowal\n", stderr);
     return 1;
   }

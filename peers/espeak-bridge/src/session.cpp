@@ -67,10 +67,9 @@ std::string speak(const Service &service, const Session &session, std::string_vi
   if (trimmed(text).empty()) return "501 Pusty tekst\n";
   const Engine &engine = session.engine != nullptr ? *session.engine : service.engines.front();
   std::vector<int16_t> samples;
-  int rate = 0;
-  if (!synthesize(engine, session.volume, session.rate, std::string(text), &samples, &rate))
+  if (!synthesize(engine, session.volume, session.rate, std::string(text), &samples))
     return "503 Błąd syntezy\n";
-  std::string wav = make_wav(samples, rate);
+  std::string wav = make_wav(samples, service.sample_rate);
   if (session.pipe) return "200:wav:" + std::to_string(wav.size()) + "\n" + wav;
   if (!write_file(service.dir, session.out_file, wav)) return "504 Nie można zapisać pliku\n";
   return "201 " + session.out_file + "\n";

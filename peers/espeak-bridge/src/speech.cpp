@@ -8,8 +8,6 @@
 namespace bridge {
 namespace {
 
-int sample_rate_hz = 0;
-
 int collect(short *wav, int count, espeak_EVENT *events) {
   auto *out = static_cast<std::vector<int16_t> *>(events->user_data);
   if (wav != nullptr && count > 0 && out != nullptr) out->insert(out->end(), wav, wav + count);
@@ -28,15 +26,14 @@ void put32(std::string &s, uint32_t v) {
 
 }  // namespace
 
-bool speech_init() {
-  sample_rate_hz = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-  if (sample_rate_hz <= 0) return false;
-  espeak_SetSynthCallback(collect);
-  return true;
+int speech_init() {
+  int sample_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+  if (sample_rate > 0) espeak_SetSynthCallback(collect);
+  return sample_rate;
 }
 
 bool synthesize(const Engine &engine, int volume, int rate, const std::string &text,
-                std::vector<int16_t> *samples, int *sample_rate) {
+                std::vector<int16_t> *samples) {
   if (espeak_SetVoiceByName(engine.espeak_voice.c_str()) != EE_OK) return false;
   // SAPI rates run from -10 to 10, each step about a tenth of a tripling.
   int wpm = static_cast<int>(175.0 * std::pow(3.0, rate / 10.0));
@@ -45,9 +42,7 @@ bool synthesize(const Engine &engine, int volume, int rate, const std::string &t
   samples->clear();
   espeak_ERROR r = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
                                 espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, samples);
-  if (r != EE_OK || espeak_Synchronize() != EE_OK) return false;
-  *sample_rate = sample_rate_hz;
-  return true;
+  return r == EE_OK && espeak_Synchronize() == EE_OK;
 }
 
 std::string make_wav(const std::vector<int16_t> &samples, int sample_rate) {
