@@ -113,7 +113,8 @@ struct Options {
   int32_t pause = 0;     // break strength between phrases, 0 for none
 };
 
-// 0 to go on, else the exit status (after -h or a bad option).
+// 0 to go on, -1 after -h (the help is out, success), else the exit status of
+// a bad option.
 int parse_options(int argc, char **argv, Options &o) {
   int c;
   long v;
