@@ -42,6 +42,9 @@ OrvaHandle *open_voice(const char *name, const char *host, int port, char **erro
 OrvaHandle *native_setup(OrvaConf *conf, ConfSection *section, const char *host, int port, char **error);
 int prefix_of(const char *value, const char *word);
 void native_free(OrvaHandle *handle);
+// A failed setup's return: frees the handle when there is one (it owns conf
+// by then), else conf alone; null.
+OrvaHandle *setup_failed(OrvaConf *conf, OrvaHandle *handle);
 // Settings read the same way by both modes.
 double conf_silmpx(const ConfSection *section);            // strtod, 1.0 when absent
 int conf_timeout(const ConfSection *section);              // 1000 absent, clamped 200..5000

@@ -56,15 +56,6 @@ void close_keep_errno(FILE *stream) {
   errno = saved;
 }
 
-OrvaHandle *setup_failed(OrvaHandle *handle, OrvaConf *conf) {
-  if (handle != nullptr) {
-    sapi_free(handle);
-    std::free(handle);
-  }
-  orva_FreeConf(conf);
-  return nullptr;
-}
-
 bool send_line(FILE *stream, const char *line) {
   return std::fprintf(stream, "%s\n", line) >= 0 && std::fflush(stream) == 0;
 }
@@ -221,7 +212,7 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
   const char *voice = conf_get(section, "voice");
   if (voice == nullptr) {
     set_error(error, "Brak parametru 'voice' w sekcji [%s]", section->name);
-    return setup_failed(nullptr, conf);
+    return setup_failed(conf, nullptr);
   }
   const char *patch = conf_get(section, "patch");
   int patched = (patch != nullptr && std::strcmp(patch, "brenic") == 0) ? 1 : 0;
@@ -230,20 +221,20 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
     autospawn = parse_bool(value);
     if (autospawn < 0) {
       set_error(error, "Błędna wartość '%s' parametru 'autospawn' w sekcji [%s]", value, section->name);
-      return setup_failed(nullptr, conf);
+      return setup_failed(conf, nullptr);
     }
   }
   if (autospawn == 1) {
     for (const char *key : {"spawndir", "spawncmd"}) {
       if (conf_get(section, key) == nullptr) {
         set_error(error, "Brak parametru '%s' w sekcji [%s]", key, section->name);
-        return setup_failed(nullptr, conf);
+        return setup_failed(conf, nullptr);
       }
     }
   }
   if (patched == 0 && conf_get(section, "path") == nullptr) {
     set_error(error, "Brak parametru 'path' w sekcji [%s]", section->name);
-    return setup_failed(nullptr, conf);
+    return setup_failed(conf, nullptr);
   }
 
   auto *handle = static_cast<OrvaHandle *>(std::calloc(1, sizeof(OrvaHandle)));
@@ -265,7 +256,7 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
     handle->autospawn = 0;
   if (!orva_InitAddr(host_text, handle->sapiPort, &handle->sapiAddr)) {
     set_error(error, "Błędny adres %s:%d w sekcji [%s]", host_text, handle->sapiPort, section->name);
-    return setup_failed(handle, conf);
+    return setup_failed(conf, handle);
   }
 
   bool started = false;
@@ -277,14 +268,14 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
   }
   if (stream == nullptr) {
     set_errno_error(error);
-    return setup_failed(handle, conf);
+    return setup_failed(conf, handle);
   }
   send_line(stream, "getEngine");
   int ready = wait_readable(fd, 1000);
   if (ready < 0) {
     close_keep_errno(stream);
     set_errno_error(error);
-    return setup_failed(handle, conf);
+    return setup_failed(conf, handle);
   }
   if (ready == 0) {
     std::fclose(stream);
@@ -297,7 +288,7 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
     }
     if (stream == nullptr) {
       set_errno_error(error);
-      return setup_failed(handle, conf);
+      return setup_failed(conf, handle);
     }
     send_line(stream, "getEngine");
   }
@@ -306,7 +297,7 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
   std::fclose(stream);
   if (!chosen) {
     set_error(error, "Brak głosu SAPI '%s' w sekcji [%s]", voice, section->name);
-    return setup_failed(handle, conf);
+    return setup_failed(conf, handle);
   }
   handle->engine = engine;
   return handle;

@@ -11,18 +11,14 @@
 #include "orvanta_version.h"
 
 namespace orvanta {
-namespace {
 
-OrvaHandle *native_fail(OrvaConf *conf, OrvaHandle *handle) {
-  if (handle != nullptr) {
-    native_free(handle);
-    std::free(handle);
-  }
-  orva_FreeConf(conf);
+OrvaHandle *setup_failed(OrvaConf *conf, OrvaHandle *handle) {
+  if (handle != nullptr)
+    ORVA_close(handle);
+  else
+    orva_FreeConf(conf);
   return nullptr;
 }
-
-}  // namespace
 
 double conf_silmpx(const ConfSection *section) {
   const char *value = conf_get(section, "silmpx");
@@ -72,7 +68,7 @@ OrvaHandle *native_setup(OrvaConf *conf, ConfSection *section, const char *host,
   const char *frequency = conf_get(section, "frequency");
   if (frequency == nullptr) {
     set_error(error, "Brak parametru 'frequency' w sekcji [%s]", section->name);
-    return native_fail(conf, nullptr);
+    return setup_failed(conf, nullptr);
   }
 
   auto *h = static_cast<OrvaHandle *>(std::calloc(1, sizeof(OrvaHandle)));
@@ -87,7 +83,7 @@ OrvaHandle *native_setup(OrvaConf *conf, ConfSection *section, const char *host,
   const char *address = conf_host(section, host);
   if (!orva_InitAddr(address, h->nativePort, &h->nativeAddr)) {
     set_error(error, "Błędny adres %s:%d w sekcji [%s]", address, h->nativePort, section->name);
-    return native_fail(conf, h);
+    return setup_failed(conf, h);
   }
 
   if (const char *sex = conf_get(section, "sex")) {
@@ -99,7 +95,7 @@ OrvaHandle *native_setup(OrvaConf *conf, ConfSection *section, const char *host,
       set_error(error,
                 "Błędna wartość '%s' parametru 'sex' w sekcji[%s], dopuszczalne są 'male' lub 'female'",
                 sex, section->name);
-      return native_fail(conf, h);
+      return setup_failed(conf, h);
     }
   }
 
@@ -107,17 +103,17 @@ OrvaHandle *native_setup(OrvaConf *conf, ConfSection *section, const char *host,
     int on = parse_bool(respawn);
     if (on < 0) {
       set_error(error, "Błędna wartość '%s' parametru 'respawn' w sekcji [%s]", respawn, section->name);
-      return native_fail(conf, h);
+      return setup_failed(conf, h);
     }
     h->respawn = on;
   }
   if (h->respawn == 0) return h;
 
   const char *client = conf_abs_path(section, "ivonacl", error);
-  if (client == nullptr) return native_fail(conf, h);
+  if (client == nullptr) return setup_failed(conf, h);
   h->ivonacl = expand_tilde(client);
   const char *voice = conf_abs_path(section, "voice", error);
-  if (voice == nullptr) return native_fail(conf, h);
+  if (voice == nullptr) return setup_failed(conf, h);
   h->voice = expand_tilde(voice);
   return h;
 }
