@@ -73,7 +73,46 @@ std::vector<std::string> child_environment(const char *wine) {
 }
 
 // sapi_autospawn, keeping the socket of the connection it makes.
-FILE *spawn_bridge(OrvaHandle *handle, int *fd);
+FILE *spawn_bridge(OrvaHandle *handle, int *fd) {
+  // Everything the child needs is made here: between fork and exec only
+  // async-signal-safe calls are allowed.
+  std::unique_ptr<char, decltype(&std::free)> command(sapi_spawn_command(handle->spawncmd, handle->sapiPort),
+                                                      &std::free);
+  std::vector<std::string> env = child_environment(handle->wine);
+  std::vector<char *> envp;
+  for (auto &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char sh[] = "sh", dash_c[] = "-c";
+  char *argv[] = {sh, dash_c, command.get(), nullptr};
+
+  pid_t pid = fork();
+  if (pid < 0) return nullptr;
+  if (pid == 0) {
+    // /dev/null rather than closed descriptors: a closed 0, 1 or 2 would be
+    // taken by the next file the server opens, which then gets its output.
+    int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd >= 0) {
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      if (null_fd > 2) close(null_fd);
+    }
+    if (handle->spawndir != nullptr && chdir(handle->spawndir) != 0) {
+      // The command then runs where we are; that is its own business.
+    }
+    execve("/bin/sh", argv, envp.data());
+    _exit(0);
+  }
+  for (int i = 0; i < kSpawnTries; ++i) {
+    sleep_one_second();
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      errno = ECHILD;
+      return nullptr;
+    }
+    if (FILE *stream = connect_stream(&handle->sapiAddr, handle->timeout, fd); stream != nullptr) return stream;
+  }
+  return nullptr;
+}
 
 bool wav_length_ok(long long length, char **error) {
   if (length >= kMinWavBytes && length <= kMaxWavBytes) return true;
@@ -314,51 +353,6 @@ FILE *sapi_autospawn(OrvaHandle *handle) {
   int fd = -1;
   return spawn_bridge(handle, &fd);
 }
-
-namespace {
-
-FILE *spawn_bridge(OrvaHandle *handle, int *fd) {
-  // Everything the child needs is made here: between fork and exec only
-  // async-signal-safe calls are allowed.
-  std::unique_ptr<char, decltype(&std::free)> command(sapi_spawn_command(handle->spawncmd, handle->sapiPort),
-                                                      &std::free);
-  std::vector<std::string> env = child_environment(handle->wine);
-  std::vector<char *> envp;
-  for (auto &e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  char sh[] = "sh", dash_c[] = "-c";
-  char *argv[] = {sh, dash_c, command.get(), nullptr};
-
-  pid_t pid = fork();
-  if (pid < 0) return nullptr;
-  if (pid == 0) {
-    // /dev/null rather than closed descriptors: a closed 0, 1 or 2 would be
-    // taken by the next file the server opens, which then gets its output.
-    int fd = open("/dev/null", O_RDWR);
-    if (fd >= 0) {
-      dup2(fd, 0);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      if (fd > 2) close(fd);
-    }
-    if (handle->spawndir != nullptr && chdir(handle->spawndir) != 0) {
-      // The command then runs where we are; that is its own business.
-    }
-    execve("/bin/sh", argv, envp.data());
-    _exit(0);
-  }
-  for (int i = 0; i < kSpawnTries; ++i) {
-    sleep_one_second();
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      errno = ECHILD;
-      return nullptr;
-    }
-    if (FILE *stream = connect_stream(&handle->sapiAddr, handle->timeout, fd); stream != nullptr) return stream;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 int sapi_command(FILE *stream, const char *command, char reply[256]) {
   send_line(stream, command);
