@@ -1,5 +1,6 @@
 // The intonation planner: head, body, nucleus and tail of one unit, computed in
-// 1/256 model steps with 32-bit products; only the last step uses doubles.
+// 1/256 model steps with 32-bit products; only the final pitch points use
+// doubles.
 #include "inton.h"
 
 #include "internal.h"
@@ -20,7 +21,7 @@ int32_t to_hz(const IntonModel *model, int32_t steps) {
   return model->base_pitch + (product >> 15);
 }
 
-// Step 1: the nucleus candidate, moving an accent that sits too near the end.
+// The nucleus candidate, moving an accent that sits too near the end.
 int place_accent(VowelSlot *slots, int count, int row) {
   int best = -1, prev = -1, top = 0;
   for (int i = 0; i < count; ++i) {
@@ -51,7 +52,7 @@ int place_accent(VowelSlot *slots, int count, int row) {
   return best;
 }
 
-// Step 4: a ramp of rising or falling steps over slots [s, e) from row level a to b.
+// A ramp of rising or falling steps over slots [s, e) from row level a to b.
 void ramp(const IntonModel *model, VowelSlot *slots, int s, int e, int a, int b) {
   int n = e - s;
   int32_t step = (b - a) * 256;
@@ -68,7 +69,7 @@ void ramp(const IntonModel *model, VowelSlot *slots, int s, int e, int a, int b)
   }
 }
 
-// Step 5: the downstep of accent bottoms over slots [head_end, nucleus).
+// The downstep of accent bottoms over slots [head_end, nucleus).
 void body(const IntonModel *model, const IntonRow &row, VowelSlot *slots, int head_end, int nucleus) {
   bool start = true;
   int32_t sum = 0, dstep = 0;
@@ -105,7 +106,7 @@ void body(const IntonModel *model, const IntonRow &row, VowelSlot *slots, int he
   }
 }
 
-// Step 10: positions and pitches in Hz from each slot's contour and range.
+// Positions and pitches in Hz from each slot's contour and range.
 void pitch_points(const IntonModel *model, VowelSlot *slots, int count, int best) {
   for (int i = 0; i < count; ++i) {
     VowelSlot &slot = slots[i];

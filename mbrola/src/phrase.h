@@ -23,9 +23,9 @@ struct FreeDeleter {
 };
 
 struct PhrasePlan {
-  int32_t phones = 0;                                   // P
-  int32_t vowels = 0;                                   // n
-  std::unique_ptr<VowelSlot[], FreeDeleter> slots;      // zero-filled, n + 4 or more
+  int32_t phones = 0;
+  int32_t vowels = 0;
+  std::unique_ptr<VowelSlot[], FreeDeleter> slots;      // zero-filled, vowels + 4 or more
   int32_t slot_count = 0;                               // real and appended slots
   int32_t final_slot = -1;                              // -1 for none
   uint32_t break_mask = SLOT_BREAK;
