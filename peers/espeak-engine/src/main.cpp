@@ -150,6 +150,7 @@ void detach() {
     dup2(null, 1);
     if (null > 2) close(null);
   }
+  // Only so that no directory of the starter stays busy; failing is harmless.
   if (chdir("/") != 0) {
   }
 }
