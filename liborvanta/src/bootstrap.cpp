@@ -1,10 +1,10 @@
 // Writing a missing "orvanta.cfg" from the voices of a local bridge, and
 // listing the voice sections of the file.
-#include <exception>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string_view>
 
 #include <arpa/inet.h>

@@ -27,7 +27,6 @@ namespace {
 // The "C" locale's white space, whatever locale the host program has set.
 bool is_blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-
 constexpr const char kSyntax[] = "Syntax error";
 constexpr const char kNameTooLong[] = "Nazwa zbyt długa";
 constexpr const char kDuplicateName[] = "Powtórzona nazwa";
@@ -107,7 +106,6 @@ OrvaConf *read_conf(const char *name) {
   if (f == nullptr) return nullptr;
   auto *conf = static_cast<OrvaConf *>(std::calloc(1, sizeof(OrvaConf)));
   char line[256];
-  conf->failed = 0;
   while (std::fgets(line, sizeof line, f) != nullptr) {
     ++conf->lines;
     if (!parse_conf_line(conf, line)) {

@@ -1,11 +1,11 @@
 // Connecting with a millisecond budget, and a socket as a stdio stream.
-#include <exception>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 
 #include <fcntl.h>
 #include <poll.h>

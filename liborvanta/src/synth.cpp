@@ -1,10 +1,11 @@
 // The synthesis calls: text in, samples out, through the transport of the
 // handle's mode.  Every exported call is a firewall: no exception leaves it.
-#include <exception>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
+
 #include <unistd.h>
 
 #include "internal.h"

@@ -1,11 +1,11 @@
 // Opening and closing a voice: the section search, the native settings and
 // the address routine shared with the bridge mode.
-#include <exception>
-#include <arpa/inet.h>
-#include <netdb.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+
+#include <arpa/inet.h>
+#include <netdb.h>
 
 #include "internal.h"
 #include "orvanta_version.h"
