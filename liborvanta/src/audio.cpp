@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <numeric>
 #include <optional>
 
@@ -394,7 +395,7 @@ extern "C" ORVA_API int16_t *ORVA_Repauser(OrvaHandle *handle, const int16_t *sa
                                            int32_t *leading, int32_t *trailing) {
   try {
     return repause(handle, samples, count, factor, leading, trailing).samples;
-  } catch (...) {
+  } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
     return nullptr;
   }
 }
