@@ -103,11 +103,14 @@ ORVA_API char *ORVA_toiso2(const char *text);
  * stored, -1 when no speech is found. */
 ORVA_API int ORVA_trimWave(OrvaHandle *handle, const int16_t *samples, int32_t count,
                   int32_t *leading, int32_t *trailing);
-/* The pause before the last spoken part: 0 with start and length stored. */
+/* The pause before the last spoken part: 0 with start and length stored,
+ * -1 (nothing stored) when the wave has no such pause. */
 ORVA_API int ORVA_trimLastPart(OrvaHandle *handle, const int16_t *samples, int32_t count,
                       int32_t *start, int32_t *length);
 /* A new buffer (free it) with inner pauses scaled by factor; *count updated.
- * NULL when no speech is found.  leading and trailing may be NULL. */
+ * NULL, with nothing stored, when no speech is found, the factor is NaN or
+ * too large for 32-bit counts, or memory runs out.  leading and trailing may
+ * be NULL; samples stay the caller's. */
 ORVA_API int16_t *ORVA_Repauser(OrvaHandle *handle, const int16_t *samples, int32_t *count,
                        double factor, int32_t *leading, int32_t *trailing);
 
