@@ -18,6 +18,10 @@ struct Voice {
 
 inline constexpr int espeak_rate = 22050;
 
+// A decimal integer in lo..hi as strtol reads it, with nothing after it; the
+// rule of both the voice file's numbers and the program's arguments.
+bool to_int(const char *text, int lo, int hi, int *out);
+
 // Reads a voice file; false with a one-line message in *error.
 bool read_voice_file(const std::string &path, Voice *voice, std::string *error);
 

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -78,15 +77,6 @@ struct Options {
   std::string voice_file;
 };
 
-bool number_arg(const char *text, int lo, int hi, int *out) {
-  char *end = nullptr;
-  errno = 0;
-  long v = strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi) return false;
-  *out = static_cast<int>(v);
-  return true;
-}
-
 // 0 parsed, 1 help shown, 2 usage error (reported).
 int parse_args(int argc, char **argv, Options *o) {
   for (int i = 1; i < argc; ++i) {
@@ -98,12 +88,12 @@ int parse_args(int argc, char **argv, Options *o) {
       fputs(help_text, stdout);
       return 1;
     } else if (a == "--port" && has_value) {
-      if (!number_arg(argv[++i], 1, 65535, &o->port)) {
+      if (!engine::to_int(argv[++i], 1, 65535, &o->port)) {
         fprintf(stderr, "%s: bledny port '%s'\n%s", program, argv[i], usage_text);
         return 2;
       }
     } else if (a == "--vol" && has_value) {
-      if (!number_arg(argv[++i], 0, 200, &o->volume)) {
+      if (!engine::to_int(argv[++i], 0, 200, &o->volume)) {
         fprintf(stderr, "%s: bledna glosnosc '%s'\n%s", program, argv[i], usage_text);
         return 2;
       }

@@ -17,16 +17,6 @@ std::string trim(const std::string &s) {
   return s.substr(b, e - b + 1);
 }
 
-bool to_int(const std::string &text, int lo, int hi, int *out) {
-  if (text.empty()) return false;
-  char *end = nullptr;
-  errno = 0;
-  long v = strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
-  *out = static_cast<int>(v);
-  return true;
-}
-
 bool is_name(const std::string &s) {
   if (s.empty() || s.size() > 40) return false;
   for (unsigned char c : s)
@@ -35,6 +25,15 @@ bool is_name(const std::string &s) {
 }
 
 }  // namespace
+
+bool to_int(const char *text, int lo, int hi, int *out) {
+  char *end = nullptr;
+  errno = 0;
+  long v = strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
 
 bool read_voice_file(const std::string &path, Voice *voice, std::string *error) {
   std::ifstream in(path);
@@ -62,11 +61,11 @@ bool read_voice_file(const std::string &path, Voice *voice, std::string *error) 
     bool ok;
     if (key == "voice") ok = is_name(value), v.voice = value;
     else if (key == "variant") ok = value.empty() || is_name(value), v.variant = value;
-    else if (key == "rate") ok = to_int(value, 80, 450, &v.rate);
-    else if (key == "pitch") ok = to_int(value, 0, 100, &v.pitch);
-    else if (key == "samplerate") ok = to_int(value, espeak_rate, espeak_rate, &v.samplerate);
-    else if (key == "idle") ok = to_int(value, 0, 86400, &v.idle);
-    else if (key == "timeout") ok = to_int(value, 1, 3600, &v.timeout);
+    else if (key == "rate") ok = to_int(value.c_str(), 80, 450, &v.rate);
+    else if (key == "pitch") ok = to_int(value.c_str(), 0, 100, &v.pitch);
+    else if (key == "samplerate") ok = to_int(value.c_str(), espeak_rate, espeak_rate, &v.samplerate);
+    else if (key == "idle") ok = to_int(value.c_str(), 0, 86400, &v.idle);
+    else if (key == "timeout") ok = to_int(value.c_str(), 1, 3600, &v.timeout);
     else {
       *error = where + "nieznany klucz '" + key + "'";
       return false;
