@@ -29,8 +29,10 @@ class Conversion {
   iconv_t cd_;
 };
 
-// A call that makes no output at all means the input stops at a byte sequence
-// that is invalid or cut, as a full scratch area always takes a character.
+// A failed call that makes no output at all means the input stops at a byte
+// sequence that is invalid or cut, as a full scratch area always takes a
+// character.  A call that succeeds may make nothing (a byte-order mark or a
+// shift sequence alone): that is valid input, not an error.
 std::optional<std::size_t> measure(Conversion &conv, const char *text, std::size_t length) {
   char *in = const_cast<char *>(text);
   std::size_t in_left = length;
@@ -39,9 +41,9 @@ std::optional<std::size_t> measure(Conversion &conv, const char *text, std::size
     char scratch[256];
     char *out = scratch;
     std::size_t out_left = sizeof scratch;
-    conv(&in, &in_left, &out, &out_left);
+    const std::size_t rc = conv(&in, &in_left, &out, &out_left);
     const std::size_t made = sizeof scratch - out_left;
-    if (made == 0) return std::nullopt;
+    if (made == 0 && rc == static_cast<std::size_t>(-1)) return std::nullopt;
     total += made;
   }
   return total;

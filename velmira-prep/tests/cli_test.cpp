@@ -91,6 +91,8 @@ const Case kCases[] = {
     {"iso_8859_2_recoded", {"ISO-8859-2"}, "\xB1\xE6\xEA \xA3\xF3" "d\xBC\n", "\xB1\xE6\xEA \xA3\xF3" "d\xBC\n", "", 0},
     {"cp1250_recoded", {"CP1250"}, "\xB9\x9C\x9F\x8C\n", "\xB1\xB6\xBC\xA6\n", "", 0},
     {"further_arguments_ignored", {"CP1250", "ISO-8859-2"}, "\xB9\n", "\xB1\n", "", 0},
+    // A line that recodes to nothing but is valid (a lone byte-order mark) is no error.
+    {"line_of_only_a_byte_order_mark", {"UTF-16"}, "\xFE\xFF", "", "", 0},
     {"unknown_set_before_any_output", {"NO-SUCH-SET"}, "abc\n", "", "NO-SUCH-SET: Invalid argument\n", 1},
     // -H on the markup of single lines
     {"entities_after_conversion", {"-H"}, "&lt;b&gt; &amp;lt; &#65;&#x42;&#X43;\n", "<b> &lt; ABC\n", "", 0},
