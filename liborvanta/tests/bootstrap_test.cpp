@@ -15,18 +15,12 @@
 
 #include "bridge_fixture.h"
 #include "internal.h"
+#include "owned.h"
 #include "scratch_dir.h"
 
 using namespace orvanta;
 
 namespace {
-
-struct Freer {
-  void operator()(void *p) const { std::free(p); }
-};
-struct Closer {
-  void operator()(OrvaHandle *h) const { ORVA_close(h); }
-};
 
 std::string read_file(const std::filesystem::path &p) {
   std::ifstream in(p, std::ios::binary);

@@ -13,21 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "internal.h"
+#include "owned.h"
 #include "scratch_dir.h"
 
 using namespace orvanta;
 
 namespace {
-
-struct ConfDeleter {
-  void operator()(OrvaConf *c) const { orva_FreeConf(c); }
-};
-using ConfPtr = std::unique_ptr<OrvaConf, ConfDeleter>;
-
-struct MallocDeleter {
-  void operator()(void *p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, MallocDeleter>;
 
 std::string replace_all(std::string s, const std::string &from, const std::string &to) {
   for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())

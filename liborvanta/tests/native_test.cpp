@@ -18,6 +18,7 @@
 #include "internal.h"
 #include "loopback_server.h"
 #include "native.h"
+#include "owned.h"
 
 using namespace orvanta;
 using testnet::ms_since;
@@ -25,11 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Freer {
-  void operator()(void *p) const { free(p); }
-};
-using Text = std::unique_ptr<char, Freer>;
-using Samples = std::unique_ptr<int16_t, Freer>;
+using Text = CText;
+using Samples = Owned<int16_t>;
 
 std::string strerror_of(int e) { return strerror(e); }
 

@@ -15,6 +15,7 @@
 
 #include "bridge_fixture.h"
 #include "internal.h"
+#include "owned.h"
 #include "scratch_dir.h"
 
 using namespace orvanta;
@@ -22,15 +23,6 @@ using bridgetest::FakeBridge;
 using bridgetest::Peer;
 
 namespace {
-
-struct Freer {
-  void operator()(void *p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, Freer>;
-struct Closer {
-  void operator()(OrvaHandle *h) const { ORVA_close(h); }
-};
-using HandlePtr = std::unique_ptr<OrvaHandle, Closer>;
 
 std::string read_file(const std::filesystem::path &p) {
   std::ifstream in(p, std::ios::binary);

@@ -27,21 +27,28 @@
 #include <unistd.h>
 
 #include "internal.h"
+#include "loopback_server.h"
+#include "owned.h"
 
 using namespace orvanta;
 
 namespace {
 
 using Wave = std::vector<int16_t>;
-using Buffer = std::unique_ptr<int16_t, decltype(&std::free)>;
-using Text = std::unique_ptr<char, decltype(&std::free)>;
+using Buffer = Owned<int16_t>;
+using Text = CText;
+using testnet::loopback;
 
-sockaddr_in loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
+// A native voice pointing at port on 127.0.0.1, as an open would make it.
+OrvaHandle native_handle(int port, int32_t mode = MODE_NATIVE) {
+  OrvaHandle h{};
+  h.mode = mode;
+  h.frequency = 22050;
+  h.silmpx = 1.0;
+  h.timeout = 1000;
+  h.nativeAddr = loopback(port);
+  h.nativePort = port;
+  return h;
 }
 
 // A native engine server: each connection's first line is recorded, then the
@@ -68,16 +75,7 @@ class NativeServer {
   }
 
   int port() const { return port_; }
-  OrvaHandle handle(int32_t mode = MODE_NATIVE) const {
-    OrvaHandle h{};
-    h.mode = mode;
-    h.frequency = 22050;
-    h.silmpx = 1.0;
-    h.timeout = 1000;
-    h.nativeAddr = loopback(port_);
-    h.nativePort = port_;
-    return h;
-  }
+  OrvaHandle handle(int32_t mode = MODE_NATIVE) const { return native_handle(port_, mode); }
   int accepted() const { return accepted_; }
   std::vector<std::string> lines() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -177,7 +175,7 @@ struct Sentence {
 Sentence get_sentence(OrvaHandle *h, const char *text, double factor) {
   Sentence s;
   char *error = nullptr;
-  Buffer out(ORVA_getSentence(h, text, &s.leading, &s.length, &s.trailing, factor, &error), &std::free);
+  Buffer out(ORVA_getSentence(h, text, &s.leading, &s.length, &s.trailing, factor, &error));
   if (error != nullptr) s.error = error;
   std::free(error);
   if (out) {
@@ -188,7 +186,7 @@ Sentence get_sentence(OrvaHandle *h, const char *text, double factor) {
 }
 
 std::string iso_line(const char *utf8) {
-  Text iso(ORVA_toiso2(utf8), &std::free);
+  Text iso(ORVA_toiso2(utf8));
   std::string line = iso ? iso.get() : "";
   if (line.empty() || line.back() != '\n') line += '\n';
   return line;
@@ -222,7 +220,7 @@ TEST(GetSentence, FactorReshapesThePauseAsTheRepauserDoes) {
     ASSERT_FALSE(s.none) << s.error;
     Wave expected = normalised(engine_wave());
     int32_t count = static_cast<int32_t>(expected.size()), lead = -1, trail = -1;
-    Buffer reshaped(ORVA_Repauser(&h, expected.data(), &count, factor, &lead, &trail), &std::free);
+    Buffer reshaped(ORVA_Repauser(&h, expected.data(), &count, factor, &lead, &trail));
     ASSERT_TRUE(reshaped);
     EXPECT_NE(count, static_cast<int32_t>(expected.size())) << factor;
     EXPECT_TRUE(s.samples == Wave(reshaped.get(), reshaped.get() + count)) << factor;
@@ -283,7 +281,7 @@ TEST(GetWave, SendsItsTextUnchangedAndNormalises) {
   char text[] = "zażółć";
   int32_t count = -1;
   char *error = nullptr;
-  Buffer out(ORVA_getWave(&h, text, &count, &error), &std::free);
+  Buffer out(ORVA_getWave(&h, text, &count, &error));
   ASSERT_TRUE(out) << error;
   EXPECT_TRUE(Wave(out.get(), out.get() + count) == normalised(engine_wave()));
   ASSERT_EQ(server.lines().size(), 1u);
@@ -298,7 +296,7 @@ TEST(FetchWave, GivesTheEngineLoudness) {
   WaveHandler request = ORVA_initWave(&h, text, &error);
   ASSERT_NE(request, reinterpret_cast<WaveHandler>(intptr_t{-1})) << error;
   int32_t count = -1;
-  Buffer out(ORVA_fetchWave(&h, request, &count, &error), &std::free);
+  Buffer out(ORVA_fetchWave(&h, request, &count, &error));
   ASSERT_TRUE(out) << error;
   EXPECT_TRUE(Wave(out.get(), out.get() + count) == engine_wave());
   EXPECT_EQ(server.lines(), std::vector<std::string>{"Ala ma kota.\n"});
@@ -414,16 +412,7 @@ class Engine {
     }
     return false;
   }
-  OrvaHandle handle() const {
-    OrvaHandle h{};
-    h.mode = MODE_NATIVE;
-    h.frequency = 22050;
-    h.silmpx = 1.0;
-    h.timeout = 1000;
-    h.nativeAddr = loopback(port_);
-    h.nativePort = port_;
-    return h;
-  }
+  OrvaHandle handle() const { return native_handle(port_); }
 
  private:
   std::string dir_;

@@ -16,16 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "internal.h"
+#include "owned.h"
 #include "text_tables.h"
 
 namespace {
 
 using orvanta::normalise_text;
-
-struct Freer {
-  void operator()(void *p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, Freer>;
 
 std::string utf8(uint32_t c) {
   std::string s;

@@ -11,21 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "internal.h"
+#include "owned.h"
 #include "scratch_dir.h"
 
 using namespace orvanta;
 
 namespace {
-
-struct MallocDeleter {
-  void operator()(void *p) const { std::free(p); }
-};
-using CText = std::unique_ptr<char, MallocDeleter>;
-
-struct HandleDeleter {
-  void operator()(OrvaHandle *h) const { ORVA_close(h); }
-};
-using HandlePtr = std::unique_ptr<OrvaHandle, HandleDeleter>;
 
 std::string address_of(const sockaddr_in &a) {
   char buf[INET_ADDRSTRLEN] = "";

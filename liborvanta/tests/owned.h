@@ -1,0 +1,25 @@
+// Owners for what the library hands to its callers: malloc'd blocks (freed
+// with free), handles (ORVA_close) and configuration models (orva_FreeConf).
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+
+#include "orvanta.h"
+
+struct Freer {
+  void operator()(void *p) const { std::free(p); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, Freer>;
+using CText = Owned<char>;
+
+struct Closer {
+  void operator()(OrvaHandle *h) const { ORVA_close(h); }
+};
+using HandlePtr = std::unique_ptr<OrvaHandle, Closer>;
+
+struct ConfFreer {
+  void operator()(OrvaConf *c) const { orva_FreeConf(c); }
+};
+using ConfPtr = std::unique_ptr<OrvaConf, ConfFreer>;
