@@ -292,3 +292,9 @@ TEST(InitAddr, DottedNamesAndFailures) {
 TEST(Version, IsTheProjectVersion) { EXPECT_STREQ(ORVA_version(), "0.1.12"); }
 
 }  // namespace
+
+// A caller's cleanup path may close a handle whose open failed.
+TEST(Close, NullHandleIsIgnored) {
+  ORVA_close(nullptr);
+  SUCCEED();
+}
