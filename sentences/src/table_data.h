@@ -1,0 +1,12 @@
+// The built-in abbreviation table's text, made at build time from
+// data/abbreviations.tsv.
+#ifndef SENTENCES_TABLE_DATA_H
+#define SENTENCES_TABLE_DATA_H
+
+#include <string_view>
+
+namespace sentences {
+extern const std::string_view polish_table;
+}
+
+#endif
