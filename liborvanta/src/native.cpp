@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -130,13 +131,18 @@ int native_connect(OrvaHandle *handle, char **error) {
 int native_send(OrvaHandle *handle, const char *text, char **error) {
   int fd = native_connect(handle, error);
   if (fd < 0) return -1;
-  size_t len = strlen(text);
-  char lf = '\n';
+  // The engine speaks one line and stops there: a line break inside the
+  // text (normalisation keeps them) becomes a blank, or the rest is lost.
+  // A text's own final line feed stays its terminator.
+  std::string line = text;
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  for (char &c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  line += '\n';
   // Text and line feed leave in one call, so Nagle never holds the line
   // feed back waiting for an acknowledgement.
-  struct iovec iov[2] = {{const_cast<char *>(text), len}, {&lf, 1}};
-  int parts = (len == 0 || text[len - 1] != '\n') ? 2 : 1;
-  send_all(fd, iov, parts);
+  struct iovec iov[1] = {{line.data(), line.size()}};
+  send_all(fd, iov, 1);
   return fd;
 }
 

@@ -102,9 +102,11 @@ TEST_F(NativeTest, SampleCountIsHalfTheBytesReceived) {
   }
 }
 
-TEST_F(NativeTest, RequestIsTheTextWithOneLineFeed) {
+// Inner line breaks become blanks: the engine would stop at the first one.
+TEST_F(NativeTest, RequestIsTheTextOnOneLine) {
   struct Row { const char *text; const char *sent; } rows[] = {
-      {"ala ma kota", "ala ma kota\n"}, {"ala\n", "ala\n"}, {"", "\n"}, {"\xb1\xea\n\n", "\xb1\xea\n\n"}};
+      {"ala ma kota", "ala ma kota\n"}, {"ala\n", "ala\n"}, {"", "\n"}, {"\xb1\xea\n\n", "\xb1\xea \n"},
+      {"ala\r\nma\rkota\nteraz", "ala  ma kota teraz\n"}, {"\n", "\n"}};
   for (const Row &row : rows) {
     std::string got;
     testnet::Server server([&](int c) {
