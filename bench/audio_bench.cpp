@@ -20,7 +20,8 @@
 #include <espeak-ng/speak_lib.h>
 #endif
 
-#include "internal.h"
+#include "audio.h"
+#include "orvanta.h"
 
 namespace {
 

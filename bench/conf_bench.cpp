@@ -9,7 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "internal.h"
+#include "conf.h"
+#include "orvanta.h"
 
 namespace {
 

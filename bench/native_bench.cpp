@@ -16,7 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "internal.h"
+#include "native.h"
+#include "orvanta.h"
 
 namespace {
 

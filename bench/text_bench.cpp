@@ -10,7 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "internal.h"
+#include "orvanta.h"
+#include "text.h"
 
 namespace {
 

@@ -14,22 +14,28 @@ function(orvanta_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# add_fuzz_target(NAME SOURCES src... LIBS lib...): with ORVANTA_FUZZ a libFuzzer
-# binary; otherwise a replay binary that CTest runs over fuzz/corpus/NAME, so a
-# crash once found stays a regression test.
+# add_fuzz_target(NAME SOURCES src... [LIBS lib...] [CONCERNS concern...]):
+# with ORVANTA_FUZZ a libFuzzer binary; otherwise a replay binary that CTest
+# runs over fuzz/corpus/NAME, so a crash once found stays a regression test.
+# CONCERNS are liborvanta's, linked with those beneath them.
 function(add_fuzz_target name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;CONCERNS" ${ARGN})
   set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
   if(ORVANTA_FUZZ)
-    add_executable(fuzz_${name} ${F_SOURCES})
-    target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
-    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-    set_property(GLOBAL APPEND PROPERTY ORVANTA_FUZZ_TARGETS fuzz_${name})
+    set(target fuzz_${name})
+    add_executable(${target} ${F_SOURCES})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   elseif(ORVANTA_TESTS)
-    add_executable(replay_${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
-    target_link_libraries(replay_${name} PRIVATE ${F_LIBS})
+    set(target replay_${name})
+    add_executable(${target} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
     if(EXISTS ${corpus})
-      add_test(NAME fuzz_replay_${name} COMMAND replay_${name} ${corpus})
+      add_test(NAME fuzz_replay_${name} COMMAND ${target} ${corpus})
     endif()
+  else()
+    return()
+  endif()
+  target_link_libraries(${target} PRIVATE ${F_LIBS})
+  if(F_CONCERNS)
+    orvanta_link_concerns(${target} ${F_CONCERNS})
   endif()
 endfunction()

@@ -13,7 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "internal.h"
+#include "audio.h"
+#include "orvanta.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "internal.h"
+#include "conf.h"
+#include "orvanta.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
-#include "internal.h"
+#include "bootstrap.h"
+#include "conf.h"
+#include "sapi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;

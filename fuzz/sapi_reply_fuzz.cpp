@@ -9,7 +9,8 @@
 
 #include <unistd.h>
 
-#include "internal.h"
+#include "orvanta.h"
+#include "sapi.h"
 
 namespace {
 

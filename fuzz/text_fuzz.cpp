@@ -8,7 +8,8 @@
 
 #include <iconv.h>
 
-#include "internal.h"
+#include "orvanta.h"
+#include "text.h"
 
 namespace {
 

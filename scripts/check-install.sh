@@ -1,10 +1,11 @@
 #!/bin/sh
-# check-install.sh BUILD-DIR: installs the build into a temporary prefix and
+# check-install.sh BUILD-DIR VERSION: installs the build into a temporary prefix and
 # checks that a user gets everything: programs, libraries, headers, pkg-config
 # files, man pages, the stand-in engine with its voice and the sample
 # configuration; then builds a small C program against the installed library.
 set -eu
 build=$1
+version=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -32,7 +33,7 @@ export PKG_CONFIG_PATH="$prefix/$lib/pkgconfig"
 # shellcheck disable=SC2046
 cc -std=c99 -o "$prefix/probe" "$prefix/probe.c" $(pkg-config --define-prefix --cflags --libs orvanta)
 out=$(LD_LIBRARY_PATH="$prefix/$lib" "$prefix/probe")
-[ "$out" = "0.1.12" ] || { echo "probe printed '$out'"; exit 1; }
+[ "$out" = "$version" ] || { echo "probe printed '$out'"; exit 1; }
 # Installed programs find their libraries without LD_LIBRARY_PATH.
-"$prefix/bin/orvanta-say" -h 2>&1 | grep -q '^Orvanta 0.1.12$' || { echo "installed orvanta-say does not run"; exit 1; }
+"$prefix/bin/orvanta-say" -h 2>&1 | grep -qxF "Orvanta $version" || { echo "installed orvanta-say does not run"; exit 1; }
 echo "install complete under a temporary prefix"

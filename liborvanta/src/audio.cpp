@@ -14,7 +14,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "internal.h"
+#include "audio.h"
+#include "orvanta.h"
 
 // Integer loops also built for AVX2, chosen at load time; IEEE arithmetic
 // gives the same values on either, and no fused multiply-add is enabled.
@@ -27,8 +28,14 @@
 namespace orvanta {
 namespace {
 
-constexpr int32_t kBlock = 256;
 constexpr double kFullScale = 32767.0;
+// Block levels (mean |sample| as a fraction of full scale, times silmpx) that
+// the decisions compare against.
+constexpr double kSpeechStartLevel = 0.03;   // the first spoken block, from the front
+constexpr double kSpeechEndLevel = 0.05;     // the last spoken block, from the back
+constexpr double kLastPartLoudLevel = 0.1;   // the last spoken part, from the back
+constexpr double kLastPartQuietLevel = 0.01; // the pause before it
+constexpr double kPauseLevel = 0.005;        // inner pauses to reshape
 constexpr int32_t kShortestPause = 1024;
 constexpr int32_t kGrowth = 8192;
 
@@ -97,7 +104,7 @@ class Meter {
   }
 
  private:
-  double approx(const Level &l) const { return l.sum / kFullScale / 256.0 * silmpx_; }
+  double approx(const Level &l) const { return l.sum / kFullScale / kBlock * silmpx_; }
   double exact(Level &l) const {
     if (!l.known) {
       l.value = block_level(l.block) * silmpx_;
@@ -196,7 +203,7 @@ ORVA_VECTOR_CLONES void scale_fixed(int16_t *samples, int32_t n, FixedScale r) {
 double block_level(const int16_t *p) {
   double sum = 0.0;
   for (int32_t i = 0; i < kBlock; ++i) sum += std::fabs(p[i] / kFullScale);
-  return sum / 256.0;
+  return sum / kBlock;
 }
 
 // The largest and smallest sample give the peak |sample| (-32768 counts as
@@ -265,7 +272,7 @@ int trim_wave(const OrvaHandle *handle, const int16_t *samples, int32_t count, i
   int32_t start = -1;
   for (int32_t i = 0; i < count - kBlock; i += kBlock) {
     Meter::Level v = meter.at(samples + i);
-    if (meter.at_least(v, 0.03)) {
+    if (meter.at_least(v, kSpeechStartLevel)) {
       start = i;
       break;
     }
@@ -274,7 +281,7 @@ int trim_wave(const OrvaHandle *handle, const int16_t *samples, int32_t count, i
   int32_t end = -1;
   for (int32_t i = count - kBlock; i > start; i -= kBlock) {
     Meter::Level v = meter.at(samples + i);
-    if (meter.at_least(v, 0.05)) {
+    if (meter.at_least(v, kSpeechEndLevel)) {
       end = i + kBlock;
       break;
     }
@@ -288,23 +295,26 @@ int trim_wave(const OrvaHandle *handle, const int16_t *samples, int32_t count, i
 int trim_last_part(const OrvaHandle *handle, const int16_t *samples, int32_t count, int32_t *start, int32_t *length,
                    bool exact_levels) {
   Meter meter(handle->silmpx, exact_levels);
-  int state = 0;
+  // From the back: past the trailing silence into the last spoken part, then
+  // into the pause before it, then to the speech before the pause.
+  enum class Search { last_part, pause, speech_before, found };
+  Search state = Search::last_part;
   int32_t mark = 0, end = 0;
-  for (int32_t i = count - kBlock; i > 0 && state != 3; i -= kBlock) {
+  for (int32_t i = count - kBlock; i > 0 && state != Search::found; i -= kBlock) {
     Meter::Level v = meter.at(samples + i);
-    if (state == 0) {
-      if (meter.above(v, 0.1)) state = 1;
-    } else if (state == 1) {
-      if (meter.below(v, 0.01)) {
+    if (state == Search::last_part) {
+      if (meter.above(v, kLastPartLoudLevel)) state = Search::pause;
+    } else if (state == Search::pause) {
+      if (meter.below(v, kLastPartQuietLevel)) {
         mark = i;
-        state = 2;
+        state = Search::speech_before;
       }
-    } else if (meter.at_least(v, 0.05)) {
+    } else if (meter.at_least(v, kSpeechEndLevel)) {
       end = i + kBlock;
-      state = 3;
+      state = Search::found;
     }
   }
-  if (state != 3) return -1;
+  if (state != Search::found) return -1;
   *start = end;
   *length = mark - end;
   return 0;
@@ -332,7 +342,7 @@ Repause repause(OrvaHandle *handle, const int16_t *samples, int32_t *count, doub
       Meter::Level v = meter.at(at + i);
       if (meter.not_below(v, level)) {
         level = v;
-      } else if (meter.below(v, 0.005)) {
+      } else if (meter.below(v, kPauseLevel)) {
         ps = i;
         break;
       }
@@ -342,7 +352,7 @@ Repause repause(OrvaHandle *handle, const int16_t *samples, int32_t *count, doub
       Meter::Level v = meter.at(at + i);
       if (meter.not_above(v, level)) {
         level = v;
-      } else if (meter.above(v, 0.005)) {
+      } else if (meter.above(v, kPauseLevel)) {
         pe = i;
         break;
       }

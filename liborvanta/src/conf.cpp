@@ -1,12 +1,16 @@
-// Finding, reading and parsing "orvanta.cfg", and the small value helpers the
-// voice-opening code uses.
+// Finding, reading and parsing "orvanta.cfg", the small value helpers the
+// modes' setups use, and the release of a handle with its model.
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
-#include "internal.h"
+#include "conf.h"
+#include "error.h"
 
 namespace orvanta {
 
@@ -79,7 +83,7 @@ char *trim_blank(char *text) {
   return text;
 }
 
-FILE *open_conf_file(const char *name) {
+FILE *open_conf_file(const char *name, std::string *user_path) {
   FILE *f = std::fopen(name, "r");
   if (f != nullptr) return f;
   if (name[0] == '/' || name[0] == '.') return nullptr;
@@ -95,15 +99,20 @@ FILE *open_conf_file(const char *name) {
     return nullptr;
   }
   f = std::fopen(path, "r");
-  if (f != nullptr) return f;
-  if (std::strcmp(name, "orvanta.cfg") != 0) return nullptr;
-  if (!bootstrap_conf(path)) return nullptr;
-  return std::fopen(path, "r");
+  if (f == nullptr && user_path != nullptr) {
+    int saved = errno;
+    *user_path = path;
+    errno = saved;
+  }
+  return f;
 }
 
 OrvaConf *read_conf(const char *name) {
   FILE *f = open_conf_file(name);
-  if (f == nullptr) return nullptr;
+  return f != nullptr ? read_conf_file(f) : nullptr;
+}
+
+OrvaConf *read_conf_file(FILE *f) {
   auto *conf = static_cast<OrvaConf *>(std::calloc(1, sizeof(OrvaConf)));
   char line[256];
   while (std::fgets(line, sizeof line, f) != nullptr) {
@@ -117,14 +126,22 @@ OrvaConf *read_conf(const char *name) {
   return conf;
 }
 
+bool section_header(const char *line, std::string_view *name) {
+  if (line[0] != '[') return false;
+  const char *close = std::strchr(line + 1, ']');
+  if (close == nullptr || close[1] != '\0') return false;
+  *name = std::string_view(line + 1, static_cast<size_t>(close - (line + 1)));
+  return true;
+}
+
 int parse_conf_line(OrvaConf *conf, char *raw) {
   char *line = trim_blank(raw);
   if (line[0] == '\0' || line[0] == '#') return 1;
 
   if (line[0] == '[') {
-    char *close = std::strchr(line + 1, ']');
-    if (close == nullptr || close[1] != '\0') return fail(conf, kSyntax);
-    return add_section(conf, line + 1, static_cast<size_t>(close - (line + 1)));
+    std::string_view name;
+    if (!section_header(line, &name)) return fail(conf, kSyntax);
+    return add_section(conf, name.data(), name.size());
   }
 
   char *eq = std::strchr(line, '=');
@@ -194,6 +211,47 @@ char *expand_tilde(const char *text) {
   std::memcpy(out, home, hlen);
   std::memcpy(out + hlen, text + 1, rlen + 1);
   return out;
+}
+
+double conf_silmpx(const ConfSection *section) {
+  const char *value = conf_get(section, "silmpx");
+  return value != nullptr ? std::strtod(value, nullptr) : 1.0;
+}
+
+int conf_timeout(const ConfSection *section) {
+  const char *value = conf_get(section, "timeout");
+  if (value == nullptr) return 1000;
+  // Clamped as read, so that a huge value does not wrap into the range.
+  long ms = std::strtol(value, nullptr, 10);
+  if (ms < 200) return 200;
+  if (ms > 5000) return 5000;
+  return static_cast<int>(ms);
+}
+
+int conf_port(const ConfSection *section, int port_arg, int default_port) {
+  if (port_arg != 0) return port_arg;
+  const char *value = conf_get(section, "port");
+  return value != nullptr ? static_cast<int>(std::strtol(value, nullptr, 10)) : default_port;
+}
+
+const char *conf_host(const ConfSection *section, const char *host_arg) {
+  if (host_arg != nullptr) return host_arg;
+  const char *value = conf_get(section, "host");
+  return value != nullptr ? value : kLocalHost;
+}
+
+void free_handle(OrvaHandle *handle, ModeFree free_mode) {
+  orva_FreeConf(handle->conf);
+  if (free_mode != nullptr) free_mode(handle);
+  std::free(handle);
+}
+
+OrvaHandle *setup_failed(OrvaConf *conf, OrvaHandle *handle, ModeFree free_mode) {
+  if (handle != nullptr)
+    free_handle(handle, free_mode);
+  else
+    orva_FreeConf(conf);
+  return nullptr;
 }
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
-// The native engine exchange (one line of text out, raw samples back on the
-// same connection) and starting the engine client when nobody answers.
+// The native mode's settings, its engine exchange (one line of text out, raw
+// samples back on the same connection) and starting the engine client when
+// nobody answers.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "internal.h"
+#include "conf.h"
+#include "error.h"
 #include "native.h"
+#include "net.h"
+#include "spawn.h"
 
 namespace orvanta {
 
@@ -49,15 +53,6 @@ void end_earlier_client(OrvaHandle *handle) {
   errno = saved;
 }
 
-// True when the child is gone: reaped now, or no longer ours to wait for.
-bool client_ended(pid_t pid) {
-  int saved = errno;
-  int status;
-  pid_t r = waitpid(pid, &status, WNOHANG);
-  errno = saved;
-  return r != 0;
-}
-
 pid_t start_client(const OrvaHandle *handle) {
   // Everything the child needs is made before the fork: after it, only
   // execv and _exit run in the copy of the host.
@@ -66,12 +61,21 @@ pid_t start_client(const OrvaHandle *handle) {
   char *argv[] = {handle->ivonacl, const_cast<char *>("-d"), const_cast<char *>("--port"), port,
                   const_cast<char *>("-l"), handle->voice, const_cast<char *>("--vol"),
                   const_cast<char *>("99"), nullptr};
-  pid_t pid = fork();
-  if (pid == 0) {
-    execv(handle->ivonacl, argv);
-    _exit(1);
-  }
-  return pid;
+  return spawn_process({handle->ivonacl, argv, nullptr, nullptr, false, 1});
+}
+
+// One connect to the respawned client; a socket that cannot even be made
+// ends the tries.
+struct Respawned {
+  const OrvaHandle *handle;
+  int fd;
+};
+
+Attempt connect_respawned(void *context) {
+  auto *r = static_cast<Respawned *>(context);
+  r->fd = try_connect(r->handle);
+  if (r->fd >= 0) return Attempt::connected;
+  return r->fd == -1 ? Attempt::stop : Attempt::retry;
 }
 
 // Sends everything unless the peer fails; the result is not the caller's concern.
@@ -100,6 +104,77 @@ void send_all(int fd, struct iovec *iov, int iovcnt) {
 
 }  // namespace
 
+int prefix_of(const char *value, const char *word) {
+  if (value[0] == '\0') return 0;
+  for (; *value != '\0'; ++value, ++word) {
+    if (*word == '\0') return 0;
+    if (ascii_lower(static_cast<unsigned char>(*value)) != ascii_lower(static_cast<unsigned char>(*word)))
+      return 0;
+  }
+  return 1;
+}
+
+void native_free(OrvaHandle *handle) {
+  std::free(handle->ivonacl);
+  std::free(handle->voice);
+  handle->ivonacl = nullptr;
+  handle->voice = nullptr;
+}
+
+OrvaHandle *native_setup(OrvaConf *conf, ConfSection *section, const char *host, int port, char **error) {
+  const char *frequency = conf_get(section, "frequency");
+  if (frequency == nullptr) {
+    set_error(error, "Brak parametru 'frequency' w sekcji [%s]", section->name);
+    return setup_failed(conf, nullptr, native_free);
+  }
+
+  auto *h = static_cast<OrvaHandle *>(std::calloc(1, sizeof(OrvaHandle)));
+  h->conf = conf;
+  h->section = section;
+  h->mode = MODE_NATIVE;
+  h->frequency = static_cast<int32_t>(std::strtol(frequency, nullptr, 10));
+  h->silmpx = conf_silmpx(section);
+  h->timeout = conf_timeout(section);
+  h->nativePort = conf_port(section, port, kNativePort);
+
+  const char *address = conf_host(section, host);
+  if (!orva_InitAddr(address, h->nativePort, &h->nativeAddr)) {
+    set_error(error, "Błędny adres %s:%d w sekcji [%s]", address, h->nativePort, section->name);
+    return setup_failed(conf, h, native_free);
+  }
+
+  if (const char *sex = conf_get(section, "sex")) {
+    if (prefix_of(sex, "male")) {
+      h->sex = 0;
+    } else if (prefix_of(sex, "female")) {
+      h->sex = 1;
+    } else {
+      set_error(error,
+                "Błędna wartość '%s' parametru 'sex' w sekcji[%s], dopuszczalne są 'male' lub 'female'",
+                sex, section->name);
+      return setup_failed(conf, h, native_free);
+    }
+  }
+
+  if (const char *respawn = conf_get(section, "respawn")) {
+    int on = parse_bool(respawn);
+    if (on < 0) {
+      set_error(error, "Błędna wartość '%s' parametru 'respawn' w sekcji [%s]", respawn, section->name);
+      return setup_failed(conf, h, native_free);
+    }
+    h->respawn = on;
+  }
+  if (h->respawn == 0) return h;
+
+  const char *client = conf_abs_path(section, "ivonacl", error);
+  if (client == nullptr) return setup_failed(conf, h, native_free);
+  h->ivonacl = expand_tilde(client);
+  const char *voice = conf_abs_path(section, "voice", error);
+  if (voice == nullptr) return setup_failed(conf, h, native_free);
+  h->voice = expand_tilde(voice);
+  return h;
+}
+
 int native_connect(OrvaHandle *handle, char **error) {
   int fd = try_connect(handle);
   if (fd >= 0) return fd;
@@ -114,16 +189,10 @@ int native_connect(OrvaHandle *handle, char **error) {
     return -1;
   }
   handle->pid = pid;
-  for (int i = 0; i < respawn_tries; ++i) {
-    sleep_one_second();
-    fd = try_connect(handle);
-    if (fd >= 0) return fd;
-    if (fd == -1) break;
-    if (client_ended(handle->pid)) {
-      handle->pid = 0;
-      break;
-    }
-  }
+  Respawned r{handle, -1};
+  Waited waited = wait_for_server(pid, respawn_tries, EndCheck::after_attempt, connect_respawned, &r);
+  if (waited == Waited::connected) return r.fd;
+  if (waited == Waited::ended) handle->pid = 0;
   set_errno_error(error);
   return -1;
 }

@@ -1,10 +1,28 @@
-// Internals of native.cpp that its tests reach below the handle-level calls.
+// The native mode: its settings, the exchange (one line of text out, raw
+// samples back on the same connection) and the respawn of the engine client.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "orvanta.h"
+
 namespace orvanta {
+
+inline constexpr int kNativePort = 9123;
+
+// The handle of a native section; on failure null with the message stored
+// (the model is freed either way when no handle is returned).
+OrvaHandle *native_setup(OrvaConf *conf, ConfSection *section, const char *host, int port, char **error);
+// Frees the texts a native handle owns.
+void native_free(OrvaHandle *handle);
+// 1 when value is a non-empty prefix of word, ASCII case ignored.
+int prefix_of(const char *value, const char *word);
+
+int native_connect(OrvaHandle *handle, char **error);
+int native_send(OrvaHandle *handle, const char *text, char **error);
+int16_t *native_receive(OrvaHandle *handle, int fd, int32_t *count, char **error);
+int16_t *native_wave(OrvaHandle *handle, const char *text, int32_t *count, char **error);
 
 // The most bytes a native response may bring: the sample count is a 32-bit
 // signed number, and an odd trailing byte is kept but not counted.

@@ -1,18 +1,22 @@
-// Connecting with a millisecond budget, and a socket as a stdio stream.
+// Address resolution, connecting with a millisecond budget, a socket as a
+// stdio stream, and the wait for a reply.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <exception>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "internal.h"
+#include "net.h"
+#include "orvanta.h"
 
 namespace orvanta {
 
@@ -22,12 +26,6 @@ int wait_readable(int fd, int ms) {
   int r = poll(&p, 1, ms);
   if (r < 0) return -1;
   return r > 0 ? 1 : 0;
-}
-
-void sleep_one_second() {
-  timespec left{1, 0};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
 }
 
 int connect_timeout(int fd, const struct sockaddr_in *addr, int budget_ms) {
@@ -119,4 +117,16 @@ extern "C" ORVA_API FILE *orva_ConnectFile(const struct sockaddr_in *addr, int t
   } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
     return nullptr;
   }
+}
+
+extern "C" ORVA_API int orva_InitAddr(const char *host, int port, struct sockaddr_in *addr) {
+  if (inet_aton(host, &addr->sin_addr) == 0) {
+    const hostent *he = gethostbyname(host);
+    if (he == nullptr || he->h_addr_list[0] == nullptr) return 0;
+    std::memcpy(&addr->sin_addr, he->h_addr_list[0], sizeof addr->sin_addr);
+    endhostent();
+  }
+  addr->sin_family = AF_INET;
+  addr->sin_port = htons(static_cast<uint16_t>(port));
+  return 1;
 }

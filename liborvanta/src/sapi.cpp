@@ -11,20 +11,25 @@
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "internal.h"
+#include "bridge.h"
+#include "conf.h"
+#include "error.h"
+#include "net.h"
+#include "orvanta.h"
+#include "sapi.h"
+#include "spawn.h"
+#include "text.h"
 
 extern char **environ;
 
 namespace orvanta {
 namespace {
 
-constexpr int kDefaultPort = 8765;
 constexpr int kSpawnTries = 15;
 // The smallest WAV of the kind the bridge writes: RIFF header, a 16-byte
 // "fmt " chunk and the data chunk's header.
@@ -73,6 +78,19 @@ std::vector<std::string> child_environment(const char *wine) {
   return env;
 }
 
+// One connect to the started bridge; every failure is worth another try.
+struct BridgeConnect {
+  const OrvaHandle *handle;
+  int *fd;
+  FILE *stream;
+};
+
+Attempt connect_bridge(void *context) {
+  auto *c = static_cast<BridgeConnect *>(context);
+  c->stream = connect_stream(&c->handle->sapiAddr, c->handle->timeout, c->fd);
+  return c->stream != nullptr ? Attempt::connected : Attempt::retry;
+}
+
 // sapi_autospawn, keeping the socket of the connection it makes.
 FILE *spawn_bridge(OrvaHandle *handle, int *fd) {
   // Everything the child needs is made here: between fork and exec only
@@ -86,33 +104,14 @@ FILE *spawn_bridge(OrvaHandle *handle, int *fd) {
   char sh[] = "sh", dash_c[] = "-c";
   char *argv[] = {sh, dash_c, command.get(), nullptr};
 
-  pid_t pid = fork();
+  pid_t pid = spawn_process({"/bin/sh", argv, envp.data(), handle->spawndir, true, 0});
   if (pid < 0) return nullptr;
-  if (pid == 0) {
-    // /dev/null rather than closed descriptors: a closed 0, 1 or 2 would be
-    // taken by the next file the server opens, which then gets its output.
-    int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd >= 0) {
-      dup2(null_fd, 0);
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-      if (null_fd > 2) close(null_fd);
-    }
-    if (handle->spawndir != nullptr && chdir(handle->spawndir) != 0) {
-      // The command then runs where we are; that is its own business.
-    }
-    execve("/bin/sh", argv, envp.data());
-    _exit(0);
+  BridgeConnect attempt{handle, fd, nullptr};
+  switch (wait_for_server(pid, kSpawnTries, EndCheck::before_attempt, connect_bridge, &attempt)) {
+    case Waited::connected: return attempt.stream;
+    case Waited::ended: errno = ECHILD; return nullptr;
+    default: return nullptr;
   }
-  for (int i = 0; i < kSpawnTries; ++i) {
-    sleep_one_second();
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      errno = ECHILD;
-      return nullptr;
-    }
-    if (FILE *stream = connect_stream(&handle->sapiAddr, handle->timeout, fd); stream != nullptr) return stream;
-  }
-  return nullptr;
 }
 
 bool wav_length_ok(long long length, char **error) {
@@ -224,23 +223,20 @@ bool sapi_find_engine(FILE *stream, const char *voice, int32_t *engine) {
   size_t voice_len = std::strlen(voice);
   char line[1024];
   while (std::fgets(line, sizeof line, stream) != nullptr) {
-    char *p = nullptr;
-    if (leading_int(line, &p) != 297) break;
-    if (chosen) continue;
-    // ":" <unused> ":" <engine number> ":" <voice name> ":" ...
-    if (*p != ':') continue;
-    p = std::strchr(p + 1, ':');
-    if (p == nullptr) continue;
-    const char *digits = p + 1;
+    char *rest = nullptr;
+    if (leading_int(line, &rest) != 297) break;
+    // Only the number itself may stand before the first ":".
+    if (chosen || *rest != ':') continue;
+    EngineLine f = split_engine_line(line);
+    if (f.name == nullptr) continue;
     int saved = errno;
     char *end = nullptr;
-    long number = std::strtol(digits, &end, 10);
+    long number = std::strtol(f.number, &end, 10);
     errno = saved;
-    if (end == digits || *end != ':' || number < INT32_MIN || number > INT32_MAX) continue;
-    const char *name = end + 1;
-    size_t name_len = std::strcspn(name, ":");
-    if (name[name_len] != ':') name_len = std::strcspn(name, "\r\n");
-    if (name_len == voice_len && strncasecmp(name, voice, voice_len) == 0) {
+    if (end == f.number || *end != '\0' || number < INT32_MIN || number > INT32_MAX) continue;
+    // The name is the line's last field when nothing follows it.
+    size_t name_len = f.gender != nullptr ? std::strlen(f.name) : std::strcspn(f.name, "\r\n");
+    if (name_len == voice_len && strncasecmp(f.name, voice, voice_len) == 0) {
       *engine = static_cast<int32_t>(number);
       chosen = true;
     }
@@ -252,7 +248,7 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
   const char *voice = conf_get(section, "voice");
   if (voice == nullptr) {
     set_error(error, "Brak parametru 'voice' w sekcji [%s]", section->name);
-    return setup_failed(conf, nullptr);
+    return setup_failed(conf, nullptr, sapi_free);
   }
   const char *patch = conf_get(section, "patch");
   int patched = (patch != nullptr && std::strcmp(patch, "brenic") == 0) ? 1 : 0;
@@ -261,20 +257,20 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
     autospawn = parse_bool(value);
     if (autospawn < 0) {
       set_error(error, "Błędna wartość '%s' parametru 'autospawn' w sekcji [%s]", value, section->name);
-      return setup_failed(conf, nullptr);
+      return setup_failed(conf, nullptr, sapi_free);
     }
   }
   if (autospawn == 1) {
     for (const char *key : {"spawndir", "spawncmd"}) {
       if (conf_get(section, key) == nullptr) {
         set_error(error, "Brak parametru '%s' w sekcji [%s]", key, section->name);
-        return setup_failed(conf, nullptr);
+        return setup_failed(conf, nullptr, sapi_free);
       }
     }
   }
   if (patched == 0 && conf_get(section, "path") == nullptr) {
     set_error(error, "Brak parametru 'path' w sekcji [%s]", section->name);
-    return setup_failed(conf, nullptr);
+    return setup_failed(conf, nullptr, sapi_free);
   }
 
   auto *handle = static_cast<OrvaHandle *>(std::calloc(1, sizeof(OrvaHandle)));
@@ -289,14 +285,14 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
   handle->wine = expand_tilde(conf_get(section, "wine"));
   handle->silmpx = conf_silmpx(section);
   handle->timeout = conf_timeout(section);
-  handle->sapiPort = conf_port(section, port, kDefaultPort);
+  handle->sapiPort = conf_port(section, port, kBridgePort);
   const char *host_text = conf_host(section, host);
   // A bridge on another machine is never started from here.
-  if (std::strcmp(host_text, "127.0.0.1") != 0 && std::strcmp(host_text, "localhost") != 0)
+  if (std::strcmp(host_text, kLocalHost) != 0 && std::strcmp(host_text, "localhost") != 0)
     handle->autospawn = 0;
   if (!orva_InitAddr(host_text, handle->sapiPort, &handle->sapiAddr)) {
     set_error(error, "Błędny adres %s:%d w sekcji [%s]", host_text, handle->sapiPort, section->name);
-    return setup_failed(conf, handle);
+    return setup_failed(conf, handle, sapi_free);
   }
 
   bool started = false;
@@ -308,14 +304,14 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
   }
   if (stream == nullptr) {
     set_errno_error(error);
-    return setup_failed(conf, handle);
+    return setup_failed(conf, handle, sapi_free);
   }
   send_line(stream, "getEngine");
   int ready = wait_readable(fd, 1000);
   if (ready < 0) {
     close_keep_errno(stream);
     set_errno_error(error);
-    return setup_failed(conf, handle);
+    return setup_failed(conf, handle, sapi_free);
   }
   if (ready == 0) {
     std::fclose(stream);
@@ -328,7 +324,7 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
     }
     if (stream == nullptr) {
       set_errno_error(error);
-      return setup_failed(conf, handle);
+      return setup_failed(conf, handle, sapi_free);
     }
     send_line(stream, "getEngine");
   }
@@ -337,7 +333,7 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
   std::fclose(stream);
   if (!chosen) {
     set_error(error, "Brak głosu SAPI '%s' w sekcji [%s]", voice, section->name);
-    return setup_failed(conf, handle);
+    return setup_failed(conf, handle, sapi_free);
   }
   handle->engine = engine;
   return handle;

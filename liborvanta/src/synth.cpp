@@ -8,7 +8,12 @@
 
 #include <unistd.h>
 
-#include "internal.h"
+#include "audio.h"
+#include "error.h"
+#include "native.h"
+#include "orvanta.h"
+#include "sapi.h"
+#include "synth.h"
 
 namespace orvanta {
 namespace {

@@ -15,7 +15,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "internal.h"
+#include "orvanta.h"
+#include "text.h"
 #include "text_tables.h"
 
 namespace orvanta {

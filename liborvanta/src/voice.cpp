@@ -1,125 +1,86 @@
-// Opening and closing a voice: the section search, the native settings and
-// the address routine shared with the bridge mode.
+// Opening and closing a voice: the file (written first from a local bridge
+// when it is missing), the section search and the dispatch to the mode's
+// setup; and the list of the file's voices.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <string_view>
 
-#include <arpa/inet.h>
-#include <netdb.h>
-
-#include "internal.h"
+#include "bootstrap.h"
+#include "conf.h"
+#include "error.h"
+#include "native.h"
 #include "orvanta_version.h"
+#include "sapi.h"
+#include "voice.h"
 
 namespace orvanta {
+namespace {
 
-OrvaHandle *setup_failed(OrvaConf *conf, OrvaHandle *handle) {
-  if (handle != nullptr)
-    ORVA_close(handle);
-  else
-    orva_FreeConf(conf);
+// The configuration file; when the per-user file is missing too, it is
+// first written from the voices of a bridge on this machine.
+FILE *open_conf_or_bootstrap() {
+  std::string user_path;
+  FILE *file = open_conf_file(kConfName, &user_path);
+  if (file != nullptr || user_path.empty()) return file;
+  if (!bootstrap_conf(user_path.c_str())) return nullptr;
+  return std::fopen(user_path.c_str(), "r");
+}
+
+char **list_voices(FILE *file) {
+  char line[256];
+  size_t count = 0;
+  size_t size = sizeof(char *);
+  std::string_view name;
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (!section_header(trim_blank(line), &name)) continue;
+    ++count;
+    size += sizeof(char *) + name.size() + 1;
+  }
+  auto **list = static_cast<char **>(std::malloc(size));
+  if (list == nullptr) return nullptr;
+  char *text = reinterpret_cast<char *>(list + count + 1);
+  const char *end = reinterpret_cast<const char *>(list) + size;
+  size_t stored = 0;
+  std::rewind(file);
+  // The bounds hold even if the file changed between the two passes.
+  while (stored < count && std::fgets(line, sizeof line, file) != nullptr) {
+    if (!section_header(trim_blank(line), &name)) continue;
+    if (name.size() + 1 > static_cast<size_t>(end - text)) break;
+    char *folded = const_cast<char *>(name.data());
+    for (size_t i = 0; i < name.size(); ++i) {
+      int c = static_cast<unsigned char>(folded[i]);
+      folded[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
+    }
+    bool seen = false;
+    for (size_t i = 0; i < stored && !seen; ++i)
+      seen = std::strlen(list[i]) == name.size() && std::memcmp(list[i], name.data(), name.size()) == 0;
+    if (seen) continue;
+    std::memcpy(text, name.data(), name.size());
+    text[name.size()] = '\0';
+    list[stored++] = text;
+    text += name.size() + 1;
+  }
+  list[stored] = nullptr;
+  return list;
+}
+
+// What the mode of a handle frees of its own.
+ModeFree mode_free(const OrvaHandle *handle) {
+  if (handle->mode == MODE_NATIVE) return native_free;
+  if (handle->mode == MODE_SAPI) return sapi_free;
   return nullptr;
 }
 
-double conf_silmpx(const ConfSection *section) {
-  const char *value = conf_get(section, "silmpx");
-  return value != nullptr ? std::strtod(value, nullptr) : 1.0;
-}
-
-int conf_timeout(const ConfSection *section) {
-  const char *value = conf_get(section, "timeout");
-  if (value == nullptr) return 1000;
-  // Clamped as read, so that a huge value does not wrap into the range.
-  long ms = std::strtol(value, nullptr, 10);
-  if (ms < 200) return 200;
-  if (ms > 5000) return 5000;
-  return static_cast<int>(ms);
-}
-
-int conf_port(const ConfSection *section, int port_arg, int default_port) {
-  if (port_arg != 0) return port_arg;
-  const char *value = conf_get(section, "port");
-  return value != nullptr ? static_cast<int>(std::strtol(value, nullptr, 10)) : default_port;
-}
-
-const char *conf_host(const ConfSection *section, const char *host_arg) {
-  if (host_arg != nullptr) return host_arg;
-  const char *value = conf_get(section, "host");
-  return value != nullptr ? value : "127.0.0.1";
-}
-
-int prefix_of(const char *value, const char *word) {
-  if (value[0] == '\0') return 0;
-  for (; *value != '\0'; ++value, ++word) {
-    if (*word == '\0') return 0;
-    if (ascii_lower(static_cast<unsigned char>(*value)) != ascii_lower(static_cast<unsigned char>(*word)))
-      return 0;
-  }
-  return 1;
-}
-
-void native_free(OrvaHandle *handle) {
-  std::free(handle->ivonacl);
-  std::free(handle->voice);
-  handle->ivonacl = nullptr;
-  handle->voice = nullptr;
-}
-
-OrvaHandle *native_setup(OrvaConf *conf, ConfSection *section, const char *host, int port, char **error) {
-  const char *frequency = conf_get(section, "frequency");
-  if (frequency == nullptr) {
-    set_error(error, "Brak parametru 'frequency' w sekcji [%s]", section->name);
-    return setup_failed(conf, nullptr);
-  }
-
-  auto *h = static_cast<OrvaHandle *>(std::calloc(1, sizeof(OrvaHandle)));
-  h->conf = conf;
-  h->section = section;
-  h->mode = MODE_NATIVE;
-  h->frequency = static_cast<int32_t>(std::strtol(frequency, nullptr, 10));
-  h->silmpx = conf_silmpx(section);
-  h->timeout = conf_timeout(section);
-  h->nativePort = conf_port(section, port, 9123);
-
-  const char *address = conf_host(section, host);
-  if (!orva_InitAddr(address, h->nativePort, &h->nativeAddr)) {
-    set_error(error, "Błędny adres %s:%d w sekcji [%s]", address, h->nativePort, section->name);
-    return setup_failed(conf, h);
-  }
-
-  if (const char *sex = conf_get(section, "sex")) {
-    if (prefix_of(sex, "male")) {
-      h->sex = 0;
-    } else if (prefix_of(sex, "female")) {
-      h->sex = 1;
-    } else {
-      set_error(error,
-                "Błędna wartość '%s' parametru 'sex' w sekcji[%s], dopuszczalne są 'male' lub 'female'",
-                sex, section->name);
-      return setup_failed(conf, h);
-    }
-  }
-
-  if (const char *respawn = conf_get(section, "respawn")) {
-    int on = parse_bool(respawn);
-    if (on < 0) {
-      set_error(error, "Błędna wartość '%s' parametru 'respawn' w sekcji [%s]", respawn, section->name);
-      return setup_failed(conf, h);
-    }
-    h->respawn = on;
-  }
-  if (h->respawn == 0) return h;
-
-  const char *client = conf_abs_path(section, "ivonacl", error);
-  if (client == nullptr) return setup_failed(conf, h);
-  h->ivonacl = expand_tilde(client);
-  const char *voice = conf_abs_path(section, "voice", error);
-  if (voice == nullptr) return setup_failed(conf, h);
-  h->voice = expand_tilde(voice);
-  return h;
-}
+}  // namespace
 
 OrvaHandle *open_voice(const char *name, const char *host, int port, char **error) {
-  OrvaConf *conf = read_conf("orvanta.cfg");
+  FILE *file = open_conf_or_bootstrap();
+  OrvaConf *conf = file != nullptr ? read_conf_file(file) : nullptr;
   if (conf == nullptr) {
     set_errno_error(error);
     return nullptr;
@@ -171,24 +132,21 @@ ORVA_API OrvaHandle *ORVA_open(const char *name, char **error) {
 ORVA_API void ORVA_close(OrvaHandle *handle) {
   if (handle == nullptr) return;
   try {
-    orva_FreeConf(handle->conf);
-    if (handle->mode == MODE_NATIVE) orvanta::native_free(handle);
-    else if (handle->mode == MODE_SAPI) orvanta::sapi_free(handle);
-    std::free(handle);
+    orvanta::free_handle(handle, orvanta::mode_free(handle));
   } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
   }
 }
 
-ORVA_API int orva_InitAddr(const char *host, int port, struct sockaddr_in *addr) {
-  if (inet_aton(host, &addr->sin_addr) == 0) {
-    const hostent *he = gethostbyname(host);
-    if (he == nullptr || he->h_addr_list[0] == nullptr) return 0;
-    std::memcpy(&addr->sin_addr, he->h_addr_list[0], sizeof addr->sin_addr);
-    endhostent();
+ORVA_API char **ORVA_voices(void) {
+  try {
+    FILE *file = orvanta::open_conf_or_bootstrap();
+    if (file == nullptr) return nullptr;
+    char **list = orvanta::list_voices(file);
+    std::fclose(file);
+    return list;
+  } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
+    return nullptr;
   }
-  addr->sin_family = AF_INET;
-  addr->sin_port = htons(static_cast<uint16_t>(port));
-  return 1;
 }
 
 }  // extern "C"

@@ -49,6 +49,6 @@ static_assert(MODE_NATIVE == 1 && MODE_SAPI == 2);
 
 TEST(Abi, VersionIsStaticText) {
   const char *a = ORVA_version();
-  EXPECT_STREQ(a, "0.1.12");
+  EXPECT_STREQ(a, ORVANTA_PROJECT_VERSION);
   EXPECT_EQ(a, ORVA_version());
 }

@@ -12,7 +12,8 @@
 #include <numeric>
 #include <vector>
 
-#include "internal.h"
+#include "audio.h"
+#include "orvanta.h"
 
 using namespace orvanta;
 

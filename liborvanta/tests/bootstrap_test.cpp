@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "bootstrap.h"
+#include "bridge.h"
 #include "bridge_fixture.h"
-#include "internal.h"
+#include "conf.h"
 #include "owned.h"
+#include "sapi.h"
 #include "scratch_dir.h"
 
 using namespace orvanta;
@@ -156,7 +159,8 @@ TEST_F(Bootstrap, VoiceListFoldsCaseAndKeepsFirstAppearance) {
     std::vector<std::string> names;
   } rows[] = {
       {"[ewa]\nmode = x\n[JACEK]\n[Ewa]\n", {"Ewa", "Jacek"}},
-      {"  [mAJA] and text\n# [skipped]\n[no close\n[ a b ]\n[]\n", {"Maja", " a b ", ""}},
+      // A header line as the reader takes it: text after the "]" makes it none.
+      {"  [mAJA]  \n[ewa] ; primary\n# [skipped]\n[no close\n[ a b ]\n[]\n", {"Maja", " a b ", ""}},
       {"# only a comment\nkey = value\n", {}},
   };
   for (const auto &row : rows) {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.h"
+#include "conf.h"
 #include "owned.h"
 #include "scratch_dir.h"
 
@@ -55,7 +55,7 @@ struct ParseCase {
 void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.title; }
 
 std::vector<ParseCase> load_cases() {
-  std::ifstream in(TEST_SOURCE_DIR "/tests/data/conf_cases.txt");
+  std::ifstream in(TEST_SOURCE_DIR "/data/conf_cases.txt");
   std::vector<ParseCase> cases;
   std::string line;
   bool in_file = false;

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.h"
 #include "loopback_server.h"
 #include "native.h"
 #include "owned.h"

@@ -9,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.h"
 #include "loopback_server.h"
+#include "net.h"
+#include "orvanta.h"
 
 using namespace orvanta;
 using testnet::ms_since;

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge_fixture.h"
-#include "internal.h"
 #include "owned.h"
+#include "sapi.h"
 #include "scratch_dir.h"
 
 using namespace orvanta;

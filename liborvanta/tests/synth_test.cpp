@@ -26,8 +26,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "internal.h"
+#include "audio.h"
 #include "loopback_server.h"
+#include "orvanta.h"
 #include "owned.h"
 
 using namespace orvanta;

@@ -15,8 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.h"
+#include "orvanta.h"
 #include "owned.h"
+#include "text.h"
 #include "text_tables.h"
 
 namespace {
@@ -117,7 +118,7 @@ std::string unescape(const std::string &s) {
 
 std::vector<Case> load_cases() {
   std::vector<Case> cases;
-  std::ifstream in(TEST_SOURCE_DIR "/tests/data/normalise.tsv", std::ios::binary);
+  std::ifstream in(TEST_SOURCE_DIR "/data/normalise.tsv", std::ios::binary);
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.h"
+#include "conf.h"
+#include "native.h"
+#include "orvanta.h"
 #include "owned.h"
 #include "scratch_dir.h"
 
@@ -288,8 +290,6 @@ TEST(InitAddr, DottedNamesAndFailures) {
   sockaddr_in c{};
   EXPECT_EQ(orva_InitAddr("nonexistent.invalid", 1, &c), 0);
 }
-
-TEST(Version, IsTheProjectVersion) { EXPECT_STREQ(ORVA_version(), "0.1.12"); }
 
 }  // namespace
 

@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../../../liborvanta/tests/loopback_server.h"
 #include "engine.h"
-#include "internal.h"
+#include "loopback_server.h"
+#include "native.h"
 
 using testnet::ms_since;
 using Clock = std::chrono::steady_clock;

@@ -1,2 +1,0 @@
-add_executable(text_bench ${CMAKE_CURRENT_LIST_DIR}/text_bench.cpp)
-target_link_libraries(text_bench PRIVATE orvanta_text benchmark::benchmark)

@@ -1,0 +1,35 @@
+// The engine lines of the bridge, cut into their fields; read by the open's
+// engine search and by the bootstrap, each with its own rule for the fields.
+#include <cstring>
+
+#include "bridge.h"
+
+namespace orvanta {
+
+char *next_colon_field(char **cursor) {
+  char *field = *cursor;
+  if (field == nullptr) return nullptr;
+  char *colon = std::strchr(field, ':');
+  if (colon != nullptr) {
+    *colon = '\0';
+    *cursor = colon + 1;
+  } else {
+    *cursor = nullptr;
+  }
+  return field;
+}
+
+EngineLine split_engine_line(char *line) {
+  EngineLine fields{};
+  char *cursor = line;
+  fields.code = next_colon_field(&cursor);
+  fields.unused = next_colon_field(&cursor);
+  fields.number = next_colon_field(&cursor);
+  fields.name = next_colon_field(&cursor);
+  fields.gender = next_colon_field(&cursor);
+  fields.language = next_colon_field(&cursor);
+  fields.vendor = cursor;
+  return fields;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,22 @@
+// What the library knows of the bridge's wire without talking to it: the
+// port a bridge listens on by default, and how its engine lines (the reply
+// to getEngine) split into fields.
+#pragma once
+
+namespace orvanta {
+
+inline constexpr int kBridgePort = 8765;
+
+// The field at *cursor up to the next ":" (cut there); *cursor moves behind
+// it, or becomes null after the last field.  Null once *cursor is null.
+char *next_colon_field(char **cursor);
+
+// An engine line cut at its colons: code, unused, engine number, voice name,
+// gender and language, each null when the line has fewer fields; vendor is
+// the rest behind the sixth ":" unsplit, null when there is none.
+struct EngineLine {
+  char *code, *unused, *number, *name, *gender, *language, *vendor;
+};
+EngineLine split_engine_line(char *line);
+
+}  // namespace orvanta
