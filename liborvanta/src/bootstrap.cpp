@@ -28,13 +28,13 @@ void write_quoted(FILE *out, const char *text) {
   std::fputc('"', out);
 }
 
-// The reader takes a line in pieces of at most 255 bytes, line feed
+// The reader takes a line in pieces of kConfLineBytes - 1 bytes, line feed
 // included: a longer voice line would be read back as a cut name and a
 // further line of the bridge's making.  Only the escapes can make it longer.
 bool voice_line_fits(const char *name) {
   size_t bytes = std::strlen("voice = \"") + std::strlen("\"\n");
   for (const char *c = name; *c != '\0'; ++c) bytes += (*c == '"' || *c == '\\') ? 2 : 1;
-  return bytes <= 255;
+  return bytes <= kConfLineBytes - 1;
 }
 
 void write_section(FILE *out, const char *name, bool female) {

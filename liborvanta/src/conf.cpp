@@ -114,7 +114,7 @@ OrvaConf *read_conf(const char *name) {
 
 OrvaConf *read_conf_file(FILE *f) {
   auto *conf = static_cast<OrvaConf *>(std::calloc(1, sizeof(OrvaConf)));
-  char line[256];
+  char line[kConfLineBytes];
   while (std::fgets(line, sizeof line, f) != nullptr) {
     ++conf->lines;
     if (!parse_conf_line(conf, line)) {

@@ -3,6 +3,7 @@
 // touches a socket or a process.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ inline constexpr const char kLocalHost[] = "127.0.0.1";
 
 // The file name the library reads, and the one a missing file is bootstrapped for.
 inline constexpr const char kConfName[] = "orvanta.cfg";
+
+// The reader takes a file's lines in pieces of at most this many bytes, the
+// terminator included.
+inline constexpr size_t kConfLineBytes = 256;
 
 // name as given, else HOME/.name for a name that starts with neither "/" nor
 // "."; null with errno set when neither opens.  When the per-user file was

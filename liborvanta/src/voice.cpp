@@ -32,7 +32,7 @@ FILE *open_conf_or_bootstrap() {
 }
 
 char **list_voices(FILE *file) {
-  char line[256];
+  char line[kConfLineBytes];
   size_t count = 0;
   size_t size = sizeof(char *);
   std::string_view name;
