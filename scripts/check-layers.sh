@@ -1,9 +1,11 @@
 #!/bin/sh
-# check-layers.sh TABLE: each line of TABLE is "concern|deps|objects", deps
-# separated by spaces and object files by ";".  Reads the symbols of every
-# object file with nm and fails when an object calls (or reads) a symbol that
-# another concern defines and that concern is not among its deps: a lower
-# layer reaching a higher one, or a reach the table does not show.
+# check-layers.sh TABLE: each line of TABLE is "concern|deps|kind|objects",
+# deps separated by spaces, kind "leaf" or "layer", object files separated by
+# ";".  Reads the symbols of every object file with nm and fails when an
+# object calls (or reads) a symbol that another concern defines and that
+# concern is not among its deps (a lower layer reaching a higher one, or a
+# reach the table does not show), or when a leaf calls the system for a
+# socket, a name lookup or a process.
 set -eu
 table=$1
 work=$(mktemp -d)
@@ -11,9 +13,11 @@ trap 'rm -rf "$work"' EXIT
 
 : >"$work/defined"
 : >"$work/used"
-while IFS='|' read -r concern deps objects; do
+: >"$work/leaves"
+while IFS='|' read -r concern deps kind objects; do
   [ -n "$concern" ] || continue
   printf '%s %s\n' "$concern" "$deps" >>"$work/deps"
+  [ "$kind" = leaf ] && echo "$concern" >>"$work/leaves"
   old_ifs=$IFS
   IFS=';'
   for obj in $objects; do
@@ -30,6 +34,7 @@ done <"$table"
 
 [ -s "$work/defined" ] || { echo "no symbols found in the object files"; exit 1; }
 
+status=0
 awk '
   FILENAME == ARGV[1] { allowed[$1] = " " $1 " "; for (i = 2; i <= NF; ++i) allowed[$1] = allowed[$1] $i " "; next }
   FILENAME == ARGV[2] { owner[$1] = $2; next }
@@ -42,8 +47,27 @@ awk '
     }
   }
   END { exit bad }
-' "$work/deps" "$work/defined" "$work/used" || {
-  echo "a concern reaches one it does not depend on (see the table in liborvanta/CMakeLists.txt)"
+' "$work/deps" "$work/defined" "$work/used" || status=1
+
+# The calls that make a socket, look a name up or start, wait for or signal
+# a process (glibc may add a version or a fortify suffix to the name).
+awk '
+  FILENAME == ARGV[1] { leaf[$1] = 1; next }
+  ($2 in leaf) {
+    name = $1
+    sub(/@.*/, "", name)
+    sub(/^__/, "", name)
+    sub(/_chk$/, "", name)
+    if (name ~ /^(socket|socketpair|connect|bind|listen|accept4?|send|sendto|sendmsg|recv|recvfrom|recvmsg|poll|ppoll|select|pselect|epoll_.*|gethostbyname.*|getaddrinfo|fork|vfork|clone|execl.*|execv.*|execve|posix_spawn.*|waitpid|wait|wait4|waitid|kill|popen|system)$/) {
+      printf "leaf %s (%s) calls %s\n", $2, $3, $1
+      bad = 1
+    }
+  }
+  END { exit bad }
+' "$work/leaves" "$work/used" || status=1
+
+if [ "$status" -ne 0 ]; then
+  echo "the object files break the layers (see the table in liborvanta/CMakeLists.txt)"
   exit 1
-}
+fi
 echo "every call stays within the layers"
