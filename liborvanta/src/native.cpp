@@ -55,7 +55,7 @@ void end_earlier_client(OrvaHandle *handle) {
 
 pid_t start_client(const OrvaHandle *handle) {
   // Everything the child needs is made before the fork: after it, only
-  // execv and _exit run in the copy of the host.
+  // the exec and _exit run in the copy of the host.
   char port[16];
   snprintf(port, sizeof port, "%d", handle->nativePort);
   char *argv[] = {handle->ivonacl, const_cast<char *>("-d"), const_cast<char *>("--port"), port,
