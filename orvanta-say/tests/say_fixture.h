@@ -1,0 +1,353 @@
+// orvanta-say as a user runs it: the built binary, a temporary HOME and a
+// temporary working directory holding its own "orvanta.cfg"; engines inside
+// the test (fake) or started by it (the stand-in), on loopback only.
+#ifndef ORVANTA_SAY_FIXTURE_H
+#define ORVANTA_SAY_FIXTURE_H
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "orvanta.h"
+
+extern char **environ;
+
+namespace saytest {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string read_fd(int fd) {
+  std::string data;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<size_t>(n));
+  return data;
+}
+
+// How a run differs from the plain one: PATH replaced, a text on standard
+// input (else /dev/null), standard error on a terminal (a pseudo-terminal
+// whose output is captured as the run's err).
+struct RunOptions {
+  const char *path_override = nullptr;
+  const std::string *input = nullptr;
+  bool stderr_terminal = false;
+};
+
+// Runs the program with the given arguments in cwd, with HOME replaced;
+// stdout and stderr are captured.
+inline Result run_program(const std::string &program, const std::vector<std::string> &args, const fs::path &cwd,
+                          const fs::path &home, const RunOptions &options) {
+  const char *path_override = options.path_override;
+  std::vector<std::string> env;
+  for (char **e = environ; *e != nullptr; ++e) {
+    std::string kv = *e;
+    if (kv.rfind("HOME=", 0) == 0) continue;
+    if (path_override != nullptr && kv.rfind("PATH=", 0) == 0) continue;
+    env.push_back(kv);
+  }
+  env.push_back("HOME=" + home.string());
+  if (path_override != nullptr) env.push_back(std::string("PATH=") + path_override);
+
+  int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
+  if (options.input != nullptr && pipe(in_pipe) != 0) return {};
+  std::string terminal;
+  if (options.stderr_terminal) {
+    // The pseudo-terminal replaces the error pipe: its master side is read.
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {};
+    terminal = ptsname(master);
+    close(err_pipe[0]);
+    close(err_pipe[1]);
+    err_pipe[0] = master;
+    err_pipe[1] = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (options.input != nullptr) {
+      dup2(in_pipe[0], 0);
+      close(in_pipe[1]);
+    } else {
+      int devnull = open("/dev/null", O_RDONLY);
+      dup2(devnull, 0);
+    }
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char *> argv{const_cast<char *>(program.c_str())};
+    for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (auto &kv : env) envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  std::thread feeder;
+  if (options.input != nullptr) {
+    close(in_pipe[0]);
+    feeder = std::thread([&] {
+      signal(SIGPIPE, SIG_IGN);  // a program that stops reading early is no test failure
+      size_t at = 0;
+      while (at < options.input->size()) {
+        ssize_t n = write(in_pipe[1], options.input->data() + at, options.input->size() - at);
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
+      }
+      close(in_pipe[1]);
+    });
+  }
+  Result r;
+  // stderr is small; read stdout first, then stderr.
+  std::thread err_reader([&] { r.err = read_fd(err_pipe[0]); });
+  r.out = read_fd(out_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // A terminal's master reads until every holder of its other side is gone
+  // (then EIO); read_fd stops there.
+  err_reader.join();
+  if (feeder.joinable()) feeder.join();
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+inline std::vector<int16_t> tone_with_silence(int rate) {
+  // Half a second of silence, one second of tone, half a second of silence.
+  std::vector<int16_t> s(static_cast<size_t>(rate) * 2, 0);
+  for (int i = rate / 2; i < rate / 2 + rate; ++i)
+    s[static_cast<size_t>(i)] = static_cast<int16_t>(12000.0 * std::sin(i * 2.0 * M_PI * 440.0 / rate));
+  return s;
+}
+
+// A native engine inside the test: records the line it is sent and answers
+// with a fixed wave.  It serves for at most a few seconds, then stops.
+class FakeEngine {
+ public:
+  explicit FakeEngine(std::vector<int16_t> reply) : reply_(std::move(reply)) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    listen(fd_, 8);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~FakeEngine() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  int port() const { return port_; }
+  std::string line() {
+    std::lock_guard<std::mutex> g(m_);
+    return line_;
+  }
+
+ private:
+  void serve() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string got;
+      char ch;
+      while (read(c, &ch, 1) == 1) {
+        got += ch;
+        if (ch == '\n') break;
+      }
+      {
+        std::lock_guard<std::mutex> g(m_);
+        line_ = got;
+      }
+      const char *p8 = reinterpret_cast<const char *>(reply_.data());
+      size_t left = reply_.size() * 2;
+      while (left > 0) {
+        ssize_t n = send(c, p8, left, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        p8 += n;
+        left -= static_cast<size_t>(n);
+      }
+      close(c);
+    }
+  }
+  std::vector<int16_t> reply_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex m_;
+  std::string line_;
+};
+
+struct WavInfo {
+  int rate = 0, channels = 0, bits = 0;
+  std::vector<int16_t> samples;
+};
+
+// Reads a PCM WAV by its chunks (SoX may write more than the minimal header).
+inline bool read_wav(const fs::path &p, WavInfo &w) {
+  std::ifstream in(p, std::ios::binary);
+  std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+    return false;
+  auto u32 = [&](size_t o) { uint32_t v; std::memcpy(&v, b.data() + o, 4); return v; };
+  auto u16 = [&](size_t o) { uint16_t v; std::memcpy(&v, b.data() + o, 2); return v; };
+  size_t off = 12;
+  bool have_fmt = false;
+  while (off + 8 <= b.size()) {
+    uint32_t size = u32(off + 4);
+    size_t body = off + 8;
+    if (std::memcmp(b.data() + off, "fmt ", 4) == 0 && body + 16 <= b.size()) {
+      w.channels = u16(body + 2);
+      w.rate = static_cast<int>(u32(body + 4));
+      w.bits = u16(body + 14);
+      have_fmt = true;
+    } else if (std::memcmp(b.data() + off, "data", 4) == 0) {
+      size_t n = std::min<size_t>(size, b.size() - body) / 2;
+      w.samples.resize(n);
+      std::memcpy(w.samples.data(), b.data() + body, n * 2);
+      return have_fmt;
+    }
+    off = body + size + (size & 1);
+  }
+  return false;
+}
+
+inline std::string soxi(const char *flag, const fs::path &file) {
+  std::string cmd = std::string("soxi ") + flag + " '" + file.string() + "' 2>/dev/null";
+  FILE *f = popen(cmd.c_str(), "r");
+  if (f == nullptr) return {};
+  std::string out = read_fd(fileno(f));
+  pclose(f);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+class SayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orvanta-say-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    home_ = root_ / "home";
+    work_ = root_ / "work";
+    fs::create_directories(home_);
+    fs::create_directories(work_);
+    // The library calls made in this process must not see the real home either.
+    const char *old = getenv("HOME");
+    saved_home_ = old != nullptr ? old : "";
+    setenv("HOME", home_.c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("HOME", saved_home_.c_str(), 1);
+    fs::remove_all(root_);
+  }
+
+  void write_conf(const std::string &text) {
+    std::ofstream(work_ / "orvanta.cfg") << text;
+  }
+  void native_voice(const std::string &name, int port, const char *host = "127.0.0.1") {
+    write_conf("[" + name + "]\nmode = native\nfrequency = 16000\nhost = " + host +
+               "\nport = " + std::to_string(port) + "\ntimeout = 300\n");
+  }
+  Result say(const std::vector<std::string> &args, const char *path_override = nullptr) {
+    RunOptions options;
+    options.path_override = path_override;
+    return run_program(SAY_BINARY, args, work_, home_, options);
+  }
+  Result say_with(const std::vector<std::string> &args, const RunOptions &options) {
+    return run_program(SAY_BINARY, args, work_, home_, options);
+  }
+
+  fs::path root_, home_, work_;
+  std::string saved_home_;
+};
+
+inline bool starts_with_usage(const std::string &err) {
+  return err.find(std::string("Orvanta ") + ORVA_version() + "\nSposob uzycia:\n") != std::string::npos;
+}
+
+#ifdef ESPEAK_ENGINE
+// The stand-in engine, started by the test on a free port and ended by it.
+class RealEngine {
+ public:
+  RealEngine() {
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(probe, reinterpret_cast<sockaddr *>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    close(probe);
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::string port = std::to_string(port_);
+      execl(ESPEAK_ENGINE, ESPEAK_ENGINE, "--port", port.c_str(), "-l", ESPEAK_VOICE, "--vol", "99",
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    // Wait until it accepts.
+    for (int i = 0; i < 200; ++i) {
+      int s = socket(AF_INET, SOCK_STREAM, 0);
+      bool ok = connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+      close(s);
+      if (ok) break;
+      usleep(20000);
+    }
+  }
+  ~RealEngine() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+#endif
+
+}  // namespace saytest
+
+#endif
