@@ -1,164 +1,198 @@
-// orvanta-say: speaks its command line through liborvanta into SoX.
+// orvanta-say: speaks its command line, a file or its standard input through
+// liborvanta into one SoX process, sentence by sentence.
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include "options.h"
 #include "orvanta.h"
+#include "player.h"
+#include "progress.h"
+#include "script.h"
+#include "synthesis.h"
 
 namespace {
 
-constexpr int kUsageError = 2;
+using say::Settings;
 
-[[noreturn]] void usage(const char *program, int status) {
-  // The voice list may create the configuration file, so it comes first.
-  char **voices = ORVA_voices();
-  std::fprintf(stderr, "Orvanta %s\n", ORVA_version());
-  std::fprintf(stderr,
-               "Sposob uzycia:\n%s [-H host] [-P port] [-v voice] [-p pauses] "
-               "[-t tempo (0.5..2.0)] [-o file] [slowo...]\n",
-               program);
-  if (voices != nullptr) {
-    std::fputs("Dostepne glosy:\n", stderr);
-    for (char **v = voices; *v != nullptr; ++v) std::fprintf(stderr, "  %s\n", *v);
-    std::free(voices);
+// Pauses between sentences, in seconds at -p 1: the samples of a sentence
+// come without the engine's silence around them, so the reader makes its own.
+double pause_after(sentences::Boundary boundary) {
+  switch (boundary) {
+    case sentences::Boundary::Cut: return 0.15;
+    case sentences::Boundary::Sentence: return 0.35;
+    case sentences::Boundary::Paragraph: return 0.75;
+    case sentences::Boundary::End: break;
   }
-  std::exit(status);
+  return 0.0;
 }
 
-// One single-quoted shell word: every character of the name stays part of it.
-std::string shell_quote(const char *text) {
-  std::string word = "'";
-  for (const char *p = text; *p != '\0'; ++p) {
-    if (*p == '\'')
-      word += "'\\''";
-    else
-      word += *p;
-  }
-  word += '\'';
-  return word;
-}
+// A pause factor far beyond any use would write hours of silence.
+constexpr double longest_pause = 10.0;
 
-std::string player_command(int frequency, const char *outfile, bool tempo_given, double tempo) {
-  char head[96];
-  std::snprintf(head, sizeof head, "%s -q -t raw -e signed -b 16 -c 1 -r %d -",
-                outfile != nullptr ? "sox" : "play", frequency);
-  std::string command = head;
-  if (outfile != nullptr) {
-    command += ' ';
-    command += shell_quote(outfile);
-  }
-  if (tempo_given) {
-    char effect[64];
-    std::snprintf(effect, sizeof effect, " tempo -s %.2f", tempo);
-    command += effect;
-  }
-  return command;
-}
-
-std::string join_words(int count, char **words) {
-  if (count == 0) return "Test testowy";
+std::string join_words(const std::vector<std::string> &words) {
   std::string text;
-  for (int i = 0; i < count; ++i) {
+  for (size_t i = 0; i < words.size(); ++i) {
     if (i > 0) text += ' ';
     text += words[i];
   }
   return text;
 }
 
-// Feeds the samples to the player; a player that cannot start or that fails
-// is reported, since a silent success would hide a missing or broken SoX.
-int play_samples(const std::string &command, const int16_t *samples, int32_t count) {
-  std::fflush(nullptr);
-  FILE *player = popen(command.c_str(), "w");
-  if (player == nullptr) {
-    std::fprintf(stderr, "orvanta-say: nie mozna uruchomic odtwarzacza: %s\n", std::strerror(errno));
-    return 1;
+// The first words of a sentence, for a message: a few words or about sixty
+// bytes, never cut inside a character.
+std::string first_words(const std::string &text) {
+  constexpr size_t most = 60;
+  std::string flat = text;
+  for (char &c : flat)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  if (flat.size() <= most) return flat;
+  size_t cut = flat.rfind(' ', most);
+  if (cut == std::string::npos || cut < most / 2) {
+    cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(flat[cut]) & 0xC0) == 0x80) --cut;
   }
-  // A player that dies early must give an error report, not kill us. Ignored
-  // only now, so the player itself does not inherit the ignored signal.
-  std::signal(SIGPIPE, SIG_IGN);
-  size_t want = static_cast<size_t>(count);
-  size_t written = count > 0 ? std::fwrite(samples, sizeof(int16_t), want, player) : 0;
-  int status = pclose(player);
-  if (status == -1) {
-    std::fprintf(stderr, "orvanta-say: odtwarzacz: %s\n", std::strerror(errno));
-    return 1;
+  return flat.substr(0, cut) + "...";
+}
+
+void report_failure(const say::Spoken &spoken, size_t number, bool reading) {
+  std::fprintf(stderr, "%s\n", spoken.error.c_str());
+  if (reading)
+    std::fprintf(stderr, "orvanta-say: zdanie %zu: \"%s\"\n", number, first_words(spoken.line.text).c_str());
+  if (!spoken.hint.empty()) std::fprintf(stderr, "%s\n", spoken.hint.c_str());
+}
+
+// The text source: the words, or a file or standard input read as it comes.
+std::unique_ptr<say::Script> open_script(const Settings &s, bool *reading) {
+  const char *input = s.input;
+  if (input == nullptr && s.words.empty() && isatty(0) != 1) input = "-";
+  *reading = input != nullptr;
+  if (input == nullptr) return std::make_unique<say::Script>(s.words.empty() ? "Test testowy" : join_words(s.words));
+  if (std::strcmp(input, "-") == 0) return std::make_unique<say::Script>(0, "standardowego wejscia");
+  int fd = open(input, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "orvanta-say: nie mozna otworzyc %s: %s\n", input, std::strerror(errno));
+    return nullptr;
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-    std::fprintf(stderr, "orvanta-say: nie znaleziono odtwarzacza (%s); zainstaluj SoX\n",
-                 command.substr(0, command.find(' ')).c_str());
-    return 1;
+  return std::make_unique<say::Script>(fd, std::string("pliku ") + input);
+}
+
+struct Run {
+  int status = 0;
+  bool abandoned = false;  // a reader thread may still be blocked on its input
+};
+
+Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *handle) {
+  Run run;
+  int jobs = s.jobs > 0 ? s.jobs : say::default_jobs();
+  say::Synthesis synthesis(script, s, handle, reading ? jobs : 1, reading);
+  say::Player player;
+  bool to_file = s.output != nullptr;
+  say::Progress progress(to_file && !s.quiet);
+  double factor = std::isnan(s.pauses) ? 1.0 : std::max(s.pauses, 0.0);
+  double pause = 0.0;  // seconds owed before the next sentence
+  size_t written = 0;  // samples
+  int frequency = 0;
+  size_t i = 0;
+  for (say::Spoken spoken; synthesis.take(i, &spoken); ++i) {
+    if (!spoken.error.empty()) {
+      progress.clear();
+      report_failure(spoken, i + 1, reading);
+      run.status = 1;
+      break;
+    }
+    if (spoken.unspeakable) {
+      pause = std::max(pause, std::min(pause_after(spoken.line.boundary) * factor, longest_pause));
+      continue;
+    }
+    synthesis.widen();
+    if (!player.started()) {
+      frequency = spoken.frequency;
+      if (!player.start(say::player_command(frequency, s))) {
+        run.status = 1;
+        break;
+      }
+    } else {
+      auto gap = static_cast<size_t>(pause * frequency);
+      if (!player.silence(gap)) break;
+      written += gap;
+    }
+    auto count = static_cast<size_t>(spoken.length);
+    if (!player.write(spoken.samples.get() + spoken.leading, count)) break;
+    player.flush();
+    written += count;
+    pause = std::min(pause_after(spoken.line.boundary) * factor, longest_pause);
+    size_t total = 0;
+    bool known = script.total(&total);
+    progress.update(i + 1, total, known, frequency > 0 ? static_cast<double>(written) / frequency : 0.0);
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "orvanta-say: odtwarzacz zakonczyl sie bledem (%s)\n", command.c_str());
-    return 1;
+  bool complete = false;
+  {
+    size_t total = 0;
+    complete = script.total(&total) && i >= total;
   }
-  if (written != want) {
-    std::fprintf(stderr, "orvanta-say: odtwarzacz nie przyjal calej mowy\n");
-    return 1;
+  if (!complete) {
+    // Stopped early: nothing more is read or synthesised.
+    script.abandon();
+    synthesis.stop();
+    run.abandoned = true;
+  } else if (run.status == 0 && !script.error().empty()) {
+    progress.clear();
+    std::fprintf(stderr, "%s\n", script.error().c_str());
+    run.status = 1;
   }
-  return 0;
+  // Nothing speakable at all still makes the (empty) file asked for.
+  if (run.status == 0 && !player.started() && complete)
+    if (!player.start(say::player_command(handle->frequency, s))) run.status = 1;
+  progress.clear();
+  if (player.started()) {
+    int played = player.finish();
+    if (run.status == 0) run.status = played;
+  }
+  return run;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const char *voice = "ewa";
-  const char *host = nullptr;
-  const char *outfile = nullptr;
-  int port = 0;
-  double pauses = 1.0;
-  double tempo = 0.0;
-  bool tempo_given = false;
-
-  int c;
-  while ((c = getopt(argc, argv, "hv:p:P:H:t:o:")) != -1) {
-    switch (c) {
-      case 'h': usage(argv[0], 0);
-      case 'v': voice = optarg; break;
-      case 'H': host = optarg; break;
-      case 'P': port = static_cast<int>(std::strtol(optarg, nullptr, 10)); break;
-      case 'p': pauses = std::strtod(optarg, nullptr); break;
-      case 't':
-        tempo = std::strtod(optarg, nullptr);
-        tempo_given = true;
-        // Checked as parsed, like -h and a rejected option; written so that NaN is refused too.
-        if (!(tempo >= 0.499 && tempo <= 2.001)) usage(argv[0], kUsageError);
-        break;
-      case 'o': outfile = optarg; break;
-      default: usage(argv[0], kUsageError);
-    }
-  }
-
+  Settings settings = say::parse_options(argc, argv);
+  // System texts (strerror) in the user's language and characters; numbers
+  // are read and written in the "C" locale all the same.
   std::setlocale(LC_MESSAGES, "");
-  std::string text = join_words(argc - optind, argv + optind);
+  std::setlocale(LC_CTYPE, "");
+
+  bool reading = false;
+  std::unique_ptr<say::Script> script = open_script(settings, &reading);
+  if (script == nullptr) return 1;
 
   char *error = nullptr;
-  OrvaHandle *handle = ORVA_openNetwork(voice, host, port, &error);
+  OrvaHandle *handle = ORVA_openNetwork(settings.voice, settings.host, settings.port, &error);
   if (handle == nullptr) {
     std::fprintf(stderr, "%s\n", error != nullptr ? error : "?");
     std::free(error);
+    if (reading) {
+      script->abandon();
+      std::fflush(nullptr);
+      _exit(1);
+    }
     return 1;
   }
-  int32_t leading = 0, length = 0, trailing = 0;
-  int16_t *samples = ORVA_getSentence(handle, text.c_str(), &leading, &length, &trailing, pauses, &error);
-  if (samples == nullptr) {
-    std::fprintf(stderr, "%s\n", error != nullptr ? error : "?");
-    std::free(error);
-    ORVA_close(handle);
-    return 1;
+  Run run = speak(settings, *script, reading, handle);
+  if (run.abandoned) {
+    // The reader may still wait on its input: end without unwinding it.
+    script.release();
+    std::fflush(nullptr);
+    _exit(run.status);
   }
-
-  std::string command = player_command(handle->frequency, outfile, tempo_given, tempo);
-  int status = play_samples(command, samples + leading, length);
-  std::free(samples);
   ORVA_close(handle);
-  return status;
+  return run.status;
 }

@@ -1,0 +1,153 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <thread>
+
+#include <getopt.h>
+
+#include "orvanta.h"
+
+namespace say {
+
+namespace {
+
+enum LongOnly { opt_help = 256, opt_version, opt_type, opt_list_voices };
+
+const option long_options[] = {
+    {"help", no_argument, nullptr, opt_help},
+    {"version", no_argument, nullptr, opt_version},
+    {"file", required_argument, nullptr, 'f'},
+    {"output", required_argument, nullptr, 'o'},
+    {"type", required_argument, nullptr, opt_type},
+    {"voice", required_argument, nullptr, 'v'},
+    {"host", required_argument, nullptr, 'H'},
+    {"port", required_argument, nullptr, 'P'},
+    {"tempo", required_argument, nullptr, 't'},
+    {"pauses", required_argument, nullptr, 'p'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"list-voices", no_argument, nullptr, opt_list_voices},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr const char *options_help =
+    "Opcje:\n"
+    "  -f, --file PLIK      czyta tekst z pliku; '-' to standardowe wejscie\n"
+    "  -o, --output PLIK    zapisuje mowe do pliku (format wedlug nazwy); '-' to standardowe wyjscie\n"
+    "      --type TYP       format pliku dla SoX (domyslnie wav dla '-o -')\n"
+    "  -v, --voice GLOS     sekcja glosu w orvanta.cfg (domyslnie ewa)\n"
+    "  -H, --host HOST      serwer silnika zamiast skonfigurowanego\n"
+    "  -P, --port PORT      port silnika, 1..65535 (0: skonfigurowany)\n"
+    "  -t, --tempo T        tempo, 0.5..2.0\n"
+    "  -p, --pauses P       mnoznik pauz (1: bez zmian)\n"
+    "  -j, --jobs N         zdania syntezowane naraz, 1..64 (domyslnie %d)\n"
+    "  -q, --quiet          bez paska postepu\n"
+    "      --list-voices    wypisuje nazwy glosow, jedna w wierszu\n"
+    "  -h, --help           ten tekst;  --version  wersja\n"
+    "Bez slow i bez -f tekst jest czytany ze standardowego wejscia, gdy nie jest ono terminalem.\n";
+
+// The voice list may create the configuration file, so it comes first.
+[[noreturn]] void usage(const char *program, int status, bool full) {
+  char **voices = ORVA_voices();
+  FILE *out = full ? stdout : stderr;
+  std::fprintf(out, "Orvanta %s\n", ORVA_version());
+  std::fprintf(out,
+               "Sposob uzycia:\n%s [-H host] [-P port] [-v voice] [-p pauses] "
+               "[-t tempo (0.5..2.0)] [-o file] [slowo...]\n",
+               program);
+  if (full) std::fprintf(out, options_help, default_jobs());
+  if (voices != nullptr) {
+    std::fputs("Dostepne glosy:\n", out);
+    for (char **v = voices; *v != nullptr; ++v) std::fprintf(out, "  %s\n", *v);
+    std::free(voices);
+  }
+  std::exit(status);
+}
+
+[[noreturn]] void list_voices() {
+  char **voices = ORVA_voices();
+  if (voices == nullptr) {
+    std::fputs("orvanta-say: brak glosow: nie znaleziono pliku konfiguracji\n", stderr);
+    std::exit(1);
+  }
+  for (char **v = voices; *v != nullptr; ++v) std::printf("%s\n", *v);
+  std::free(voices);
+  std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+int default_jobs() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores >= 4 ? 4 : 2;
+}
+
+bool read_real(const char *text, double *value) {
+  char *end = nullptr;
+  errno = 0;
+  double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+bool read_whole(const char *text, long low, long high, long *value) {
+  char *end = nullptr;
+  errno = 0;
+  long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+Settings parse_options(int argc, char **argv) {
+  Settings s;
+  const char *program = argv[0];
+  bool want_list = false;
+  int c;
+  while ((c = getopt_long(argc, argv, "hv:p:P:H:t:o:f:qj:", long_options, nullptr)) != -1) {
+    long whole = 0;
+    switch (c) {
+      case 'h': usage(program, 0, false);
+      case opt_help: usage(program, 0, true);
+      case opt_version:
+        std::printf("orvanta-say (Orvanta) %s\n", ORVA_version());
+        std::exit(0);
+      case opt_list_voices: want_list = true; break;
+      case 'v': s.voice = optarg; break;
+      case 'H': s.host = optarg; break;
+      case 'P':
+        if (!read_whole(optarg, 0, 65535, &whole)) usage(program, usage_status, false);
+        s.port = static_cast<int>(whole);
+        break;
+      case 'p':
+        if (!read_real(optarg, &s.pauses)) usage(program, usage_status, false);
+        break;
+      case 't':
+        s.tempo_given = true;
+        // Checked as parsed, like -h and a rejected option.
+        if (!read_real(optarg, &s.tempo) || s.tempo < 0.499 || s.tempo > 2.001) usage(program, usage_status, false);
+        break;
+      case 'o': s.output = optarg; break;
+      case opt_type: s.type = optarg; break;
+      case 'f': s.input = optarg; break;
+      case 'q': s.quiet = true; break;
+      case 'j':
+        if (!read_whole(optarg, 1, 64, &whole)) usage(program, usage_status, false);
+        s.jobs = static_cast<int>(whole);
+        break;
+      default: usage(program, usage_status, false);
+    }
+  }
+  if (want_list) list_voices();
+  for (int i = optind; i < argc; ++i) s.words.emplace_back(argv[i]);
+  // Words and a text file together would leave one of them unspoken.
+  if (s.input != nullptr && !s.words.empty()) usage(program, usage_status, false);
+  return s;
+}
+
+}  // namespace say

@@ -1,0 +1,58 @@
+// The text to speak as a list of sentences that grows while the input is
+// read (by a thread of its own), so synthesis starts with the first one.
+#ifndef ORVANTA_SAY_SCRIPT_H
+#define ORVANTA_SAY_SCRIPT_H
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sentences.h"
+
+namespace say {
+
+struct Line {
+  std::string text;
+  sentences::Boundary boundary = sentences::Boundary::End;
+};
+
+class Script {
+ public:
+  // The words of the command line: one sentence, as given.
+  explicit Script(std::string words);
+  // Reads fd to its end on a thread of its own; name is for messages.
+  Script(int fd, std::string name);
+  ~Script();
+  Script(const Script &) = delete;
+  Script &operator=(const Script &) = delete;
+
+  // Waits for sentence i; false when the text has fewer.
+  bool get(size_t i, Line *line);
+  // The number of sentences, once the input is read to its end.
+  bool total(size_t *count);
+  // The read error that ended the input early, or "".
+  std::string error();
+  // Ends the text here for every waiting and later get(), and leaves a
+  // reader blocked on its input behind (detached): the process must then end
+  // with _exit, without destroying this object.
+  void abandon();
+
+ private:
+  void read_all(int fd);
+  void add(std::vector<sentences::Sentence> &found);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Line> lines_;
+  bool complete_ = false;
+  std::string error_;
+  std::string name_;
+  std::thread reader_;
+};
+
+}  // namespace say
+
+#endif

@@ -1,0 +1,122 @@
+#include "synthesis.h"
+
+#include <algorithm>
+
+#include <arpa/inet.h>
+
+namespace say {
+
+namespace {
+
+std::string address(const sockaddr_in &addr, int port) {
+  char text[INET_ADDRSTRLEN] = "?";
+  inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+  return std::string(text) + ":" + std::to_string(port);
+}
+
+}  // namespace
+
+std::string failure_hint(const OrvaHandle *handle, const char *voice) {
+  std::string hint = std::string("orvanta-say: glos ") + voice;
+  if (handle->mode == MODE_SAPI) return hint + ", most SAPI " + address(handle->sapiAddr, handle->sapiPort);
+  hint += ", serwer silnika " + address(handle->nativeAddr, handle->nativePort);
+  if (handle->respawn != 0 && handle->ivonacl != nullptr)
+    hint += std::string(", program silnika ") + handle->ivonacl + " (nie odpowiada po uruchomieniu?)";
+  return hint;
+}
+
+Synthesis::Synthesis(Script &script, const Settings &settings, OrvaHandle *first, int jobs, bool skip_unspeakable)
+    : script_(script), settings_(settings), jobs_(std::max(jobs, 1)), skip_(skip_unspeakable) {
+  workers_.emplace_back([this, first] { work(first); });
+}
+
+Synthesis::~Synthesis() {
+  stop();
+  for (std::thread &t : workers_) t.join();
+}
+
+void Synthesis::stop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopping_ = true;
+  changed_.notify_all();
+}
+
+void Synthesis::widen() {
+  if (widened_) return;
+  widened_ = true;
+  for (int k = 1; k < jobs_; ++k) {
+    workers_.emplace_back([this] {
+      OrvaHandle *handle = ORVA_openNetwork(settings_.voice, settings_.host, settings_.port, nullptr);
+      // The first handle opened the same voice: a failure here can only
+      // mean fewer requests in flight, which the first worker still serves.
+      if (handle == nullptr) return;
+      work(handle);
+      ORVA_close(handle);
+    });
+  }
+}
+
+bool Synthesis::take(size_t i, Spoken *out) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return ready_.count(i) != 0 || i >= end_ || stopping_; });
+  auto it = ready_.find(i);
+  if (it == ready_.end()) return false;
+  *out = std::move(it->second);
+  ready_.erase(it);
+  taken_ = i + 1;
+  changed_.notify_all();
+  return true;
+}
+
+void Synthesis::work(OrvaHandle *handle) {
+  for (;;) {
+    size_t i;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      // At most two sentences per worker wait ahead of the writer, so a
+      // book needs no more memory than a page.
+      size_t window = 2 * static_cast<size_t>(jobs_);
+      changed_.wait(lock, [&] { return stopping_ || next_ >= end_ || next_ < taken_ + window; });
+      if (stopping_ || next_ >= end_) return;
+      i = next_++;
+    }
+    Line line;
+    if (!script_.get(i, &line)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      end_ = std::min(end_, i);
+      changed_.notify_all();
+      return;
+    }
+    Spoken spoken = speak(handle, std::move(line));
+    std::lock_guard<std::mutex> lock(mutex_);
+    ready_.emplace(i, std::move(spoken));
+    changed_.notify_all();
+  }
+}
+
+Spoken Synthesis::speak(OrvaHandle *handle, Line line) {
+  Spoken spoken;
+  spoken.line = std::move(line);
+  const char *text = spoken.line.text.c_str();
+  char *iso = ORVA_toiso2(text);
+  bool speakable = iso != nullptr;
+  std::free(iso);
+  if (!speakable && skip_) {
+    spoken.unspeakable = true;
+    return spoken;
+  }
+  int32_t trailing = 0;
+  char *error = nullptr;
+  spoken.samples.reset(
+      ORVA_getSentence(handle, text, &spoken.leading, &spoken.length, &trailing, settings_.pauses, &error));
+  if (spoken.samples == nullptr) {
+    spoken.error = error != nullptr ? error : "?";
+    std::free(error);
+    // An empty text's message says all; otherwise name what was tried.
+    if (speakable) spoken.hint = failure_hint(handle, settings_.voice);
+  }
+  spoken.frequency = handle->frequency;
+  return spoken;
+}
+
+}  // namespace say

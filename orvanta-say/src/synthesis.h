@@ -1,0 +1,74 @@
+// Sentences synthesised ahead of the one being written: a few workers, each
+// with a voice handle of its own (the library serves one thread per handle),
+// take the sentences in order, and the writer collects them in order.
+#ifndef ORVANTA_SAY_SYNTHESIS_H
+#define ORVANTA_SAY_SYNTHESIS_H
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "options.h"
+#include "orvanta.h"
+#include "script.h"
+
+namespace say {
+
+struct Spoken {
+  Line line;
+  std::unique_ptr<int16_t, decltype(&std::free)> samples{nullptr, &std::free};
+  int32_t leading = 0;
+  int32_t length = 0;
+  int frequency = 0;
+  bool unspeakable = false;  // nothing in it to say: skipped
+  std::string error;         // the library's message when it failed
+  std::string hint;          // what was tried, for the user
+};
+
+class Synthesis {
+ public:
+  // first is the handle the program opened (kept by the caller); the other
+  // workers open their own once widen() is called.  With skip_unspeakable a
+  // sentence without anything to say is passed over instead of failing.
+  Synthesis(Script &script, const Settings &settings, OrvaHandle *first, int jobs, bool skip_unspeakable);
+  ~Synthesis();
+
+  // Waits for sentence i; false when the text has no sentence i.
+  bool take(size_t i, Spoken *out);
+  // Starts the other workers: called once the first request has made sure
+  // an engine runs, so that they do not all start one at the same time.
+  void widen();
+  // Finishes the requests in flight and starts no more.
+  void stop();
+
+ private:
+  void work(OrvaHandle *handle);
+  Spoken speak(OrvaHandle *handle, Line line);
+
+  Script &script_;
+  const Settings &settings_;
+  int jobs_;
+  bool skip_;
+  bool widened_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t next_ = 0;                     // the next sentence to start
+  size_t taken_ = 0;                    // sentences handed to the writer
+  size_t end_ = SIZE_MAX;               // the text has fewer sentences than this
+  bool stopping_ = false;
+  std::map<size_t, Spoken> ready_;
+  std::vector<std::thread> workers_;
+};
+
+// The second line of a failure: voice, server and engine program tried.
+std::string failure_hint(const OrvaHandle *handle, const char *voice);
+
+}  // namespace say
+
+#endif

@@ -1,0 +1,380 @@
+// orvanta-say reading whole texts: files and standard input cut into
+// sentences, requests in flight ahead, one SoX for the whole run.
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "say_fixture.h"
+
+using namespace saytest;
+
+namespace {
+
+uint32_t fnv1a(const std::string &s) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+// The reply to a line: silence, a tone whose length and pitch follow from
+// the line, silence; so a sentence spoken out of order changes the output.
+std::vector<int16_t> reply_for(const std::string &line) {
+  uint32_t h = fnv1a(line);
+  size_t tone = 1024 * (1 + h % 4);
+  double hz = 300.0 + 50.0 * (h % 7);
+  std::vector<int16_t> s(2048 + tone + 2048, 0);
+  for (size_t i = 0; i < tone; ++i)
+    s[2048 + i] = static_cast<int16_t>(10000.0 * std::sin(static_cast<double>(i) * 2.0 * M_PI * hz / 16000.0));
+  return s;
+}
+
+// A native engine that serves each connection on a thread of its own,
+// records every line, may wait before answering and may fail a line (closing
+// without data).  It stops serving by itself after a bounded time.
+class RecordingEngine {
+ public:
+  using Delay = std::function<int(const std::string &)>;  // milliseconds before the reply
+  explicit RecordingEngine(Delay delay = nullptr, std::string fail_on = "")
+      : delay_(std::move(delay)), fail_on_(std::move(fail_on)) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    listen(fd_, 64);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~RecordingEngine() {
+    stop_ = true;
+    thread_.join();
+    for (std::thread &t : clients_) t.join();
+    close(fd_);
+  }
+  int port() const { return port_; }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> g(m_);
+    return lines_;
+  }
+  int most_at_once() const { return most_; }
+  void reset() {
+    std::lock_guard<std::mutex> g(m_);
+    lines_.clear();
+    most_ = 0;
+  }
+
+ private:
+  void serve() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      int c = accept(fd_, nullptr, nullptr);
+      if (c >= 0) clients_.emplace_back([this, c] { answer(c); });
+    }
+  }
+  void answer(int c) {
+    int now = ++active_;
+    for (int seen = most_; now > seen && !most_.compare_exchange_weak(seen, now);) {
+    }
+    std::string line;
+    char ch;
+    while (read(c, &ch, 1) == 1) {
+      line += ch;
+      if (ch == '\n') break;
+    }
+    {
+      std::lock_guard<std::mutex> g(m_);
+      lines_.push_back(line);
+    }
+    if (fail_on_.empty() || line.find(fail_on_) == std::string::npos) {
+      if (delay_) std::this_thread::sleep_for(std::chrono::milliseconds(delay_(line)));
+      std::vector<int16_t> reply = reply_for(line);
+      const char *p8 = reinterpret_cast<const char *>(reply.data());
+      size_t left = reply.size() * 2;
+      while (left > 0) {
+        ssize_t n = send(c, p8, left, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        p8 += n;
+        left -= static_cast<size_t>(n);
+      }
+    }
+    --active_;
+    close(c);
+  }
+
+  Delay delay_;
+  std::string fail_on_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> active_{0};
+  std::atomic<int> most_{0};
+  std::thread thread_;
+  std::vector<std::thread> clients_;
+  std::mutex m_;
+  std::vector<std::string> lines_;
+};
+
+std::vector<std::string> words_of(const std::string &text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Polish prose with numbers, abbreviations, quotes, wrapped lines (LF and
+// CR LF) and paragraphs.
+const char *const prose =
+    "Rozdział 3\n\n"
+    "Było to 15.02.2003 r. w Krakowie, o godz. 10:30. Prof. Nowak i dr Kowalski,\n"
+    "a także inż. Łęcki z ul. Długiej 7 rozmawiali m.in. o cenach: 3,50 zł za kg, tj. o 20% więcej\r\n"
+    "niż w XX w. „Czy to dużo?” – pytał J. Kowalski. Nie wiem… ale tak mówili itd.\n"
+    "Zobacz www.example.pl/cennik.html albo napisz: biuro@example.pl. Koniec!\n\n";
+
+class ReaderTest : public SayTest {
+ protected:
+  Result run(const std::vector<std::string> &args, const std::string *input = nullptr, bool terminal = false) {
+    RunOptions options;
+    options.input = input;
+    options.stderr_terminal = terminal;
+    return say_with(args, options);
+  }
+  void write_file(const char *name, const std::string &text) {
+    std::ofstream(work_ / name, std::ios::binary) << text;
+  }
+};
+
+TEST_F(ReaderTest, EveryWordReachesTheEngineOnceInOrder) {
+  RecordingEngine engine;
+  native_voice("ewa", engine.port());
+  std::string text;
+  size_t copies = 0;
+  for (; text.size() < 100000; ++copies) text += prose;
+  Result r = run({"-j", "1", "-o", "out.raw"}, &text);  // no words, no -f: standard input
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> lines = engine.lines();
+  EXPECT_GE(lines.size(), 5 * copies);  // cut into sentences, not sent whole
+  std::string sent;
+  for (const std::string &line : lines) {
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(line.find_first_of("\r\n"), line.size() - 1) << line;
+    EXPECT_LT(line.size(), 1000u);
+    sent += line;
+  }
+  char *whole = ORVA_toiso2(text.c_str());
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(words_of(sent), words_of(whole));
+  std::free(whole);
+}
+
+TEST_F(ReaderTest, RequestsInFlightKeepTheOrder) {
+  // Replies come back in a different order than the requests went out.
+  RecordingEngine engine([](const std::string &line) { return static_cast<int>(fnv1a(line) % 3) * 15; });
+  native_voice("ewa", engine.port());
+  std::string text = std::string(prose) + prose;
+  Result one = run({"-j", "1", "-o", "-", "--type", "raw"}, &text);
+  ASSERT_EQ(one.status, 0) << one.err;
+  std::vector<std::string> one_lines = engine.lines();
+  EXPECT_EQ(engine.most_at_once(), 1);
+  engine.reset();
+  Result four = run({"-j", "4", "-o", "-", "--type", "raw"}, &text);
+  ASSERT_EQ(four.status, 0) << four.err;
+  EXPECT_GE(engine.most_at_once(), 2);
+  std::vector<std::string> four_lines = engine.lines();
+  ASSERT_GT(one.out.size(), 0u);
+  EXPECT_TRUE(one.out == four.out) << one.out.size() << " and " << four.out.size() << " bytes";
+  std::sort(one_lines.begin(), one_lines.end());
+  std::sort(four_lines.begin(), four_lines.end());
+  EXPECT_EQ(one_lines, four_lines);
+}
+
+TEST_F(ReaderTest, TextSources) {
+  RecordingEngine engine;
+  native_voice("ewa", engine.port());
+  write_file("t.txt", "Ala ma kota. Kot ma Alę.");
+  const std::string text = "Ala ma kota. Kot ma Alę.", empty, blanks = " \n\n\t\r\n";
+  const std::vector<std::string> two = {"Ala ma kota.\n", "Kot ma Al\xEA.\n"};
+  struct Case {
+    std::vector<std::string> args;
+    const std::string *input;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {{}, &text, two},
+      {{"-f", "-"}, &text, two},
+      {{"-f", "t.txt"}, nullptr, two},
+      {{"--file=t.txt"}, &empty, two},
+      {{}, &empty, {"Test testowy\n"}},
+      {{"-f", "-"}, &blanks, {"Test testowy\n"}},
+      // Words keep their one-sentence road, whatever waits on standard input.
+      {{"Raz.", "Dwa."}, &text, {"Raz. Dwa.\n"}},
+  };
+  for (const Case &c : cases) {
+    engine.reset();
+    std::vector<std::string> args = {"-j", "1", "-o", "out.wav"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = run(args, c.input);
+    std::string label = c.args.empty() ? "(none)" : c.args[0];
+    ASSERT_EQ(r.status, 0) << label << ": " << r.err;
+    EXPECT_EQ(engine.lines(), c.lines) << label;
+  }
+}
+
+TEST_F(ReaderTest, StandardOutputHoldsTheSound) {
+  RecordingEngine engine;
+  native_voice("ewa", engine.port());
+  const std::string text = "Pierwsze zdanie. Drugie zdanie.";
+  Result wav = run({"-o", "-"}, &text);
+  ASSERT_EQ(wav.status, 0) << wav.err;
+  EXPECT_EQ(wav.err, "");  // SoX's warning about the length it cannot fix is not shown
+  write_file("stdout.wav", wav.out);
+  WavInfo w;
+  ASSERT_TRUE(read_wav(work_ / "stdout.wav", w));
+  EXPECT_EQ(w.rate, 16000);
+  Result raw = run({"-o", "-", "--type", "raw"}, &text);
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  ASSERT_EQ(raw.out.size(), w.samples.size() * 2);
+  EXPECT_EQ(0, std::memcmp(raw.out.data(), w.samples.data(), raw.out.size()));
+}
+
+TEST_F(ReaderTest, PausesBetweenSentencesFollowTheBreakAndTheFactor) {
+  RecordingEngine engine;
+  native_voice("ewa", engine.port());
+  const std::string text = "Raz. Dwa, trzy. Cztery\n\nPięć.";  // two sentence breaks, one paragraph break
+  std::map<std::string, size_t> bytes;
+  for (const char *p : {"0", "1", "2"}) {
+    Result r = run({"-p", p, "-o", "-", "--type", "raw"}, &text);
+    ASSERT_EQ(r.status, 0) << r.err;
+    bytes[p] = r.out.size();
+  }
+  const size_t pauses = static_cast<size_t>((2 * 0.35 + 0.75) * 16000) * 2;
+  EXPECT_EQ(bytes["1"] - bytes["0"], pauses);
+  EXPECT_EQ(bytes["2"] - bytes["0"], 2 * pauses);
+}
+
+TEST_F(ReaderTest, AFailedSentenceStopsTheRunAndKeepsAValidFile) {
+  RecordingEngine engine(nullptr, "BLAD");
+  native_voice("ewa", engine.port());
+  const std::string good = "Pierwsze zdanie. Drugie zdanie.";
+  const std::string text = good + " Trzecie zdanie, BLAD w nim i dalej bardzo wiele slow, ktorych nie widac. Czwarte.";
+  Result r = run({"-o", "out.wav"}, &text);
+  EXPECT_EQ(r.status, 1);
+  std::istringstream err(r.err);
+  std::string message, where, hint;
+  std::getline(err, message);
+  std::getline(err, where);
+  std::getline(err, hint);
+  EXPECT_EQ(message, std::strerror(ENODATA));
+  EXPECT_EQ(where, "orvanta-say: zdanie 3: \"Trzecie zdanie, BLAD w nim i dalej bardzo wiele slow,...\"");
+  EXPECT_EQ(hint, "orvanta-say: glos ewa, serwer silnika 127.0.0.1:" + std::to_string(engine.port()));
+  WavInfo partial, expected;
+  ASSERT_TRUE(read_wav(work_ / "out.wav", partial));
+  ASSERT_EQ(run({"-o", "good.wav"}, &good).status, 0);
+  ASSERT_TRUE(read_wav(work_ / "good.wav", expected));
+  EXPECT_GT(expected.samples.size(), 0u);
+  EXPECT_EQ(partial.samples, expected.samples);
+}
+
+TEST_F(ReaderTest, NumbersAndOptions) {
+  RecordingEngine engine;
+  native_voice("ewa", engine.port());
+  write_file("t.txt", "Tekst.");
+  const std::vector<std::vector<std::string>> refused = {
+      {"-p", "abc"}, {"-p", "1x"}, {"-p", ""}, {"-p", "1e999"}, {"-p", "nan"},
+      {"-P", "84661"}, {"-P", "-1"}, {"-P", "1x"}, {"-P", "99999999999999999999"},
+      {"-t", "1x"}, {"--tempo", "3"}, {"-j", "0"}, {"-j", "65"}, {"-j", "2.5"},
+      {"-f", "t.txt", "slowo"}, {"--bogus"}, {"--file"},
+  };
+  for (const auto &args : refused) {
+    Result r = run(args);
+    EXPECT_EQ(r.status, 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    EXPECT_TRUE(starts_with_usage(r.err)) << args[0] << ": " << r.err;
+    EXPECT_TRUE(engine.lines().empty());
+  }
+  Result taken = run({"--voice", "ewa", "--host", "127.0.0.1", "--port", "0", "--tempo", "1.25", "--pauses",
+                      "0.5", "--jobs", "2", "--output", "o.wav", "--quiet", "--file", "t.txt"});
+  EXPECT_EQ(taken.status, 0) << taken.err;
+  EXPECT_EQ(engine.lines(), std::vector<std::string>{"Tekst.\n"});
+
+  Result help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(starts_with_usage(help.out));
+  EXPECT_NE(help.out.find("--file"), std::string::npos);
+  Result version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("orvanta-say (Orvanta) ") + ORVA_version() + "\n");
+
+  Result missing = run({"-f", "brak.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, std::string("orvanta-say: nie mozna otworzyc brak.txt: ") + std::strerror(ENOENT) + "\n");
+}
+
+TEST_F(ReaderTest, ListVoicesForScripts) {
+  write_conf("[ewa]\nmode = native\nfrequency = 1\n[JACEK]\nmode = native\nfrequency = 1\n");
+  Result r = run({"--list-voices"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Ewa\nJacek\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ReaderTest, BrokenBytesAndNulsDoNotStopTheReading) {
+  RecordingEngine engine;
+  native_voice("ewa", engine.port());
+  const std::string text("Zdanie \xff\xfe pierwsze. Drugie \0 zdanie. Trzecie.", 45);
+  Result r = run({"-j", "1", "-o", "out.wav"}, &text);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = engine.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(words_of(lines[1]), (std::vector<std::string>{"Drugie", "zdanie."}));
+  EXPECT_EQ(lines[2], "Trzecie.\n");
+}
+
+TEST_F(ReaderTest, ProgressLineOnATerminalOnly) {
+  RecordingEngine engine([](const std::string &) { return 120; });
+  native_voice("ewa", engine.port());
+  const std::string text = "Jeden. Dwa. Trzy. Cztery. Pięć. Sześć. Siedem. Osiem.";
+  Result shown = run({"-j", "1", "-o", "out.wav"}, &text, true);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.err.find("\rzdania "), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find(" z 8 ("), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find(" s mowy, zostalo ok. "), std::string::npos) << shown.err;
+  ASSERT_GE(shown.err.size(), 4u);
+  EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\033[K");  // cleared at the end
+
+  Result quiet = run({"-j", "1", "--quiet", "-o", "out.wav"}, &text, true);
+  ASSERT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  Result piped = run({"-j", "1", "-o", "out.wav"}, &text);
+  ASSERT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+}
+
+#ifdef ESPEAK_ENGINE
+class ReaderEngineTest : public ReaderTest {
+ protected:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    write_conf("[ewa]\nmode = native\nfrequency = 22050\nport = " + std::to_string(engine_.port()) +
+               "\nsilmpx = 1.0\n");
+  }
+  RealEngine engine_;
+};
+
+TEST_F(ReaderEngineTest, AFileBecomesOneSoundFile) {
+  write_file("t.txt", prose);
+  Result r = run({"-f", "t.txt", "-o", "out.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  WavInfo w;
+  ASSERT_TRUE(read_wav(work_ / "out.wav", w));
+  EXPECT_EQ(w.rate, 22050);
+  // Some 60 words: far more than the first line's few seconds.
+  EXPECT_GT(static_cast<double>(w.samples.size()) / w.rate, 15.0);
+}
+#endif
+
+}  // namespace
