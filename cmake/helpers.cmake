@@ -39,3 +39,30 @@ function(add_fuzz_target name)
     orvanta_link_concerns(${target} ${F_CONCERNS})
   endif()
 endfunction()
+
+# orvanta_install_pc(TEMPLATE): configures a pkg-config file and installs it
+# under the library folder.  By default the file finds its prefix from its own
+# place (${pcfiledir}), so it stays right for whatever prefix the install is
+# given, or wherever the installed tree is moved.  A system package turns
+# ORVANTA_RELOCATABLE_PC off: pkg-config filters only the literal system
+# folders, and a -I that merely resolves to /usr/include breaks C++ users'
+# #include_next.
+function(orvanta_install_pc template)
+  get_filename_component(name ${template} NAME_WLE)
+  if(ORVANTA_RELOCATABLE_PC AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    file(RELATIVE_PATH up "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
+    string(REGEX REPLACE "/$" "" up "${up}")
+    set(PC_PREFIX "\${pcfiledir}/${up}")
+  else()
+    set(PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  endif()
+  foreach(kind LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+      set(PC_${kind} "${CMAKE_INSTALL_${kind}}")
+    else()
+      set(PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+    endif()
+  endforeach()
+  configure_file(${template} ${CMAKE_CURRENT_BINARY_DIR}/${name} @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()

@@ -30,8 +30,19 @@ cat >"$prefix/probe.c" <<'C'
 int main(void) { puts(ORVA_version()); return 0; }
 C
 export PKG_CONFIG_PATH="$prefix/$lib/pkgconfig"
+# The pkg-config files must point into this prefix by themselves: no
+# --define-prefix, which would hide a prefix fixed at configure time.
+real=$(cd "$prefix" && pwd -P)
+for pc in orvanta velmira_mbrola; do
+  for pair in "includedir include" "libdir $lib"; do
+    set -- $pair
+    dir=$(pkg-config --variable="$1" $pc)
+    [ -d "$dir" ] && [ "$(cd "$dir" && pwd -P)" = "$real/$2" ] || {
+      echo "$pc.pc: $1 is '$dir', not $prefix/$2"; exit 1; }
+  done
+done
 # shellcheck disable=SC2046
-cc -std=c99 -o "$prefix/probe" "$prefix/probe.c" $(pkg-config --define-prefix --cflags --libs orvanta)
+cc -std=c99 -o "$prefix/probe" "$prefix/probe.c" $(pkg-config --cflags --libs orvanta)
 out=$(LD_LIBRARY_PATH="$prefix/$lib" "$prefix/probe")
 [ "$out" = "$version" ] || { echo "probe printed '$out'"; exit 1; }
 # Installed programs find their libraries without LD_LIBRARY_PATH.
