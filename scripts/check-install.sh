@@ -1,8 +1,9 @@
 #!/bin/sh
-# check-install.sh BUILD-DIR VERSION: installs the build into a temporary prefix and
-# checks that a user gets everything: programs, libraries, headers, pkg-config
+# check-install.sh BUILD-DIR VERSION: installs the build into a temporary
+# prefix and checks that a user gets everything: programs, libraries, headers, pkg-config
 # files, man pages, the stand-in engine with its voice and the sample
-# configuration; then builds a small C program against the installed library.
+# configuration (the list in installed-files); then builds a small C program
+# against the installed library.
 set -eu
 build=$1
 version=$2
@@ -12,12 +13,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 lib=$(sed -n 's/^libdir=\${prefix}\///p' "$prefix"/lib*/pkgconfig/orvanta.pc 2>/dev/null || true)
 [ -n "$lib" ] || lib=lib
 missing=0
-for f in bin/orvanta-say bin/velmira-prep bin/espeak-engine bin/espeak-bridge bin/phrase-driver \
-         "$lib"/liborvanta.so.0 "$lib"/libvelmira_mbrola.so.0 "$lib"/libvelmira.so \
-         include/orvanta.h include/velmira_mbrola.h \
-         "$lib"/pkgconfig/orvanta.pc "$lib"/pkgconfig/velmira_mbrola.pc \
-         share/man/man1/orvanta-say.1 share/man/man1/velmira-prep.1 \
-         share/orvanta/voices/ewa share/orvanta/orvanta.cfg.sample; do
+for f in $(sed -e '/^#/d' -e "s|^LIB/|$lib/|" "$(dirname "$0")/installed-files"); do
   if [ ! -e "$prefix/$f" ]; then echo "not installed: $f"; missing=1; fi
 done
 [ "$missing" -eq 0 ] || exit 1
@@ -47,4 +43,6 @@ out=$(LD_LIBRARY_PATH="$prefix/$lib" "$prefix/probe")
 [ "$out" = "$version" ] || { echo "probe printed '$out'"; exit 1; }
 # Installed programs find their libraries without LD_LIBRARY_PATH.
 "$prefix/bin/orvanta-say" -h 2>&1 | grep -qxF "Orvanta $version" || { echo "installed orvanta-say does not run"; exit 1; }
+[ "$(printf 'za\305\274\303\263\305\202\304\207\n' | "$prefix/bin/velmira-prep" | od -An -tx1 | tr -d ' ')" = "7a61bff3b3e60a" ] || {
+  echo "installed velmira-prep does not find its libvelmira"; exit 1; }
 echo "install complete under a temporary prefix"
