@@ -2,7 +2,8 @@
 # Installs, with apt-get, whatever of the build and test tools is missing.
 set -eu
 pkgs="cmake make g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      libespeak-ng-dev espeak-ng-data sox libsox-fmt-base iproute2 util-linux hyperfine"
+      libespeak-ng-dev espeak-ng-data sox libsox-fmt-base iproute2 util-linux hyperfine
+      debhelper dpkg-dev fakeroot lintian man-db groff-base mandoc bash-completion"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,6 +1,7 @@
 #!/bin/sh
-# The whole test run: dependencies, a normal and a sanitizer build with all
-# tests, then every fuzz target for a bounded time under ASan and UBSan.
+# The whole test run: dependencies, a normal build with all tests, the Debian
+# packages, a sanitizer build with all tests, then every fuzz target for a
+# bounded time under ASan and UBSan.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -9,6 +10,10 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
+
+# The Debian packages, built from a copy of the tree, checked by lintian and
+# unpacked to check their files and dependencies.
+scripts/packages.sh
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANTA_WERROR=ON -DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"

@@ -1,0 +1,56 @@
+#!/bin/sh
+# check-packages.sh DIR: the Debian packages in DIR, unpacked together into a
+# throwaway folder (dpkg -x), hold every file of installed-files, their links
+# resolve inside them, no file is in two packages, and each package depends
+# on the packages it needs and on none that it does not (dpkg -I).
+set -eu
+dir=$1
+here=$(cd "$(dirname "$0")" && pwd)
+version=$(sed -n 's/^project(orvanta VERSION \([0-9.]*\).*/\1/p' "$here/../CMakeLists.txt")
+ma=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail=0
+bad() { echo "$*"; fail=1; }
+
+debs=$(ls "$dir"/*.deb | grep -v -- '-dbgsym_')
+for d in $debs; do
+  dpkg -x "$d" "$root"
+  dpkg-deb -c "$d" | awk '$1 !~ /^d/ {print $6}' >>"$root.files"
+done
+trap 'rm -rf "$root" "$root.files"' EXIT
+sort "$root.files" | uniq -d | while read -r f; do echo "in two packages: $f"; done | grep . && fail=1
+
+# Man pages are compressed in a package.
+for f in $(sed -e '/^#/d' -e "s|^LIB/|lib/$ma/|" "$here/installed-files"); do
+  [ -e "$root/usr/$f" ] || [ -e "$root/usr/$f.gz" ] || bad "in no package: /usr/$f"
+done
+for l in $(find "$root" -type l); do
+  case $(readlink "$l") in /*) bad "absolute link: ${l#"$root"}";; esac
+  [ -e "$l" ] || bad "dangling link: ${l#"$root"}"
+done
+grep -q '^ivonacl = /usr/bin/espeak-engine$' "$root/usr/share/orvanta/orvanta.cfg.sample" ||
+  bad "the packaged sample configuration does not name /usr/bin/espeak-engine"
+
+# package | what its Depends must hold (space-separated) | what it must not name
+while IFS='|' read -r pkg need never; do
+  deb=$(ls "$dir/${pkg}_"*.deb 2>/dev/null || true)
+  [ -n "$deb" ] || { bad "no package $pkg"; continue; }
+  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || bad "$pkg: version $(dpkg-deb -f "$deb" Version), not $version"
+  deps=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//')
+  for n in $need; do
+    n=$(echo "$n" | sed -e "s/@V@/$version/" -e 's/_/ /g')
+    echo "$deps" | grep -qx -- "$n" || bad "$pkg: does not depend on '$n' (Depends: $(echo $deps))"
+  done
+  [ -z "$never" ] || ! echo "$deps" | grep -qE -- "$never" || bad "$pkg: depends on $(echo "$deps" | grep -E -- "$never" | head -n 1)"
+done <<TABLE
+liborvanta0||orvanta|velmira|espeak|sox
+liborvanta-dev|liborvanta0_(=_@V@)|velmira|espeak
+orvanta-say|liborvanta0_(>=_.*) sox|velmira|espeak
+orvanta-espeak|libespeak-ng1.*|orvanta|velmira
+libvelmira-mbrola0||orvanta|velmira|espeak
+libvelmira-mbrola-dev|libvelmira-mbrola0_(=_@V@)|orvanta|espeak
+velmira-prep||orvanta|velmira|espeak
+TABLE
+[ "$fail" -eq 0 ] || exit 1
+echo "packages hold every installed file, with the right dependencies"
