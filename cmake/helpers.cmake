@@ -66,3 +66,20 @@ function(orvanta_install_pc template)
   configure_file(${template} ${CMAKE_CURRENT_BINARY_DIR}/${name} @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
+
+# orvanta_man(PAGE): installs the manual page PAGE (name.N, beside the
+# program) and its Polish version name.pl.N under man/pl, and has the man page
+# test render both.
+function(orvanta_man page)
+  string(REGEX MATCH "^(.*)\\.([1-8])$" ok ${page})
+  if(NOT ok)
+    message(FATAL_ERROR "orvanta_man: ${page} is not NAME.SECTION")
+  endif()
+  set(name ${CMAKE_MATCH_1})
+  set(section ${CMAKE_MATCH_2})
+  get_filename_component(base ${name} NAME)
+  set(polish ${CMAKE_CURRENT_SOURCE_DIR}/${name}.pl.${section})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  install(FILES ${polish} DESTINATION ${CMAKE_INSTALL_MANDIR}/pl/man${section} RENAME ${base}.${section})
+  set_property(GLOBAL APPEND PROPERTY ORVANTA_MAN_PAGES ${CMAKE_CURRENT_SOURCE_DIR}/${page} ${polish})
+endfunction()
