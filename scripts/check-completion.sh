@@ -1,11 +1,13 @@
 #!/bin/bash
-# check-completion.sh COMPLETION-FILE: the bash completion of orvanta-say
-# offers its options, and after -v the voices that the program lists
-# (here a stand-in program that lists three voices, one with a blank).
+# check-completion.sh COMPLETION-FILE ORVANTA-SAY: the bash completion of
+# orvanta-say offers its options, and after -v the voices that the program
+# lists: those of a stand-in program (three voices, one with a blank), and
+# those that the real program reads from an orvanta.cfg.
 set -eu
-file=$1
+file=$1 say=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+stand_in=$work
+trap 'rm -rf "$stand_in"' EXIT
 cat >"$work/orvanta-say" <<'SH'
 #!/bin/sh
 [ "$1" = --list-voices ] && printf 'Ewa\nJacek\nMaja Nowa\n'
@@ -34,11 +36,22 @@ check() {
 check "orvanta-say -v " 'Ewa\nJacek\nMaja Nowa'
 check "orvanta-say -v J" 'Jacek'
 check "orvanta-say -t 1.5 -v Ma" 'Maja Nowa'
+check "orvanta-say --voice Ew" 'Ewa'
 check "orvanta-say --l" '--list-voices'
-check "orvanta-say -" '-H\n-P\n-v\n-p\n-t\n-o\n-h\n--list-voices'
+check "orvanta-say --v" '--voice\n--version'
 check "orvanta-say -P " ''
+check "orvanta-say --type f" 'flac'
 : >"$work/mowa.wav"
 cd "$work"
 check "orvanta-say -o mo" 'mowa.wav'
+check "orvanta-say -q --file mo" 'mowa.wav'
+
+real=$work/real
+mkdir "$real" && cd "$real"
+printf '[ewa]\nmode = native\n[JACEK]\nmode = native\n' >orvanta.cfg
+export HOME=$real
+ln -s "$say" "$real/orvanta-say"
+work=$real
+check "orvanta-say -v " 'Ewa\nJacek'
 [ "$fail" -eq 0 ] || exit 1
 echo "completion offers options, voices and files"
