@@ -30,7 +30,7 @@ void check(bool ok) {
 
 void strip_within_bounds(const char *line) {
   Capture c;
-  velmira::strip_markup(line, c.out);
+  velmira_prep::strip_markup(line, c.out);
   // Tags only drop bytes and an entity never writes more than it spells.
   check(c.finish() <= std::strlen(line));
 }
@@ -39,7 +39,7 @@ void entities_within_bounds(const char *line) {
   const char *end = line + std::strlen(line);
   for (const char *p = std::strchr(line, '&'); p; p = std::strchr(p + 1, '&')) {
     Capture c;
-    const char *next = velmira::decode_entity(p, c.out);
+    const char *next = velmira_prep::decode_entity(p, c.out);
     const std::size_t written = c.finish();
     if (!next) {
       check(written == 0);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace velmira {
+namespace velmira_prep {
 
 struct EntityEntry {
   const char *name;
@@ -22,4 +22,4 @@ inline constexpr EntityEntry entity_table[] = {
     {nullptr, 0, 0},
 };
 
-}  // namespace velmira
+}  // namespace velmira_prep

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace velmira {
+namespace velmira_prep {
 namespace {
 
 // The "C" locale's letters, never bytes above 0x7F.
@@ -22,9 +22,12 @@ const char *decode_numeric(const char *p, std::FILE *out) {
     base = 16;
   }
   char *end = nullptr;
-  const long number = std::strtol(start, &end, base);
-  if (*end != ';') return nullptr;
-  emit_code_point(static_cast<int32_t>(number), out);
+  const auto number = static_cast<int32_t>(std::strtol(start, &end, base));
+  // No digits read as 0; a number below 1 names no character for a text (a
+  // NUL would cut it short), so it stays as written, like any other text
+  // that is no entity.
+  if (*end != ';' || number < 1) return nullptr;
+  emit_code_point(number, out);
   return end + 1;
 }
 
@@ -109,4 +112,4 @@ void strip_markup(const char *text, std::FILE *out) {
   }
 }
 
-}  // namespace velmira
+}  // namespace velmira_prep

@@ -10,9 +10,13 @@
 #include <spawn.h>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -82,6 +86,33 @@ const std::string kInvalidInput = "iconv: Invalid or incomplete multibyte or wid
 const std::string kCutInput = "iconv: Invalid argument\n";  // iconv's EINVAL: input ends inside a character
 
 std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+std::string repeat(const std::string &s, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// The text (UTF-8, characters below U+10000) in UTF-16 or UTF-32 of either
+// byte order, with a byte-order mark first when asked.
+std::string wide(const std::string &utf8, int width, bool big_endian, bool bom) {
+  std::vector<char32_t> points;
+  if (bom) points.push_back(0xFEFF);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+    char32_t cp = n == 1 ? b : n == 2 ? (b & 0x1F) : (b & 0x0F);
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    points.push_back(cp);
+    i += static_cast<std::size_t>(n);
+  }
+  std::string out;
+  for (char32_t cp : points)
+    for (int k = 0; k < width; ++k) {
+      const int shift = 8 * (big_endian ? width - 1 - k : k);
+      out += static_cast<char>((cp >> shift) & 0xFF);
+    }
+  return out;
+}
 
 const Case kCases[] = {
     // Which names skip iconv: the stand-in marks bad bytes "?", iconv rejects them.
@@ -108,7 +139,35 @@ const Case kCases[] = {
      repeat('a', 8190) + "??" + repeat('b', 1807) + "\n", "", 0},
     {"long_line_tag_cut", {"-H"}, repeat('a', 8190) + "<b>" + repeat('c', 1806) + "\n",
      repeat('a', 8190) + "<b>" + repeat('c', 1806) + "\n", "", 0},
-    {"long_line_character_cut_for_iconv", {"UTF8"}, "first\n" + repeat('a', 8190) + "ą\n", "first\n", kCutInput, 1},
+    // every name of UTF-8 cuts a long line as UTF-8 does, and is still checked
+    {"long_line_cut_the_same_for_every_name", {"UTF8"}, "first\n" + repeat('a', 8190) + "ą\n",
+     "first\n" + repeat('a', 8190) + "??\n", "", 0},
+    {"long_line_cut_the_same_lower_case", {"utf8"}, repeat('a', 8190) + "ą" + repeat('b', 1807) + "\n",
+     repeat('a', 8190) + "??" + repeat('b', 1807) + "\n", "", 0},
+    {"utf8_cut_at_the_end_of_input", {"UTF8"}, "first\na\xC4", "first\n", kCutInput, 1},
+    // an ASCII-compatible set is cut after 8191 bytes of its own, as before:
+    // 8190 two-byte letters in UTF-8, and the tag after them is cut
+    {"latin2_long_line_cut_in_input_bytes", {"-H", "ISO-8859-2"}, repeat('\xB1', 8190) + "<b>x\n",
+     repeat('\xB1', 8190) + "<b>x\n", "", 0},
+    {"cp1250_invalid_byte_after_good_lines", {"CP1250"}, "ok\n\xB9\nz\x98z\nlater\n", "ok\n\xB1\n", kInvalidInput, 1},
+    // a set with shift states starts every line afresh: the unclosed shift
+    // of the first line does not reach the second
+    {"stateful_set_reset_per_line", {"ISO-2022-JP"}, "\x1B$B$\"\nabc\n", "?\nabc\n", "", 0},
+    // sets whose line feed is no single byte 0x0A
+    {"utf16_with_mark", {"UTF-16"}, wide("Zażółć\n<b>gęślą</b>\n", 2, false, true),
+     "Za\xBF\xF3\xB3\xE6\n<b>g\xEA\xB6l\xB1</b>\n", "", 0},
+    {"utf16be", {"UTF-16BE"}, wide("jaźń\nb\n", 2, true, false), "ja\xBC\xF1\nb\n", "", 0},
+    {"utf16le_markup", {"-H", "UTF-16LE"}, wide("<b>&lt;x&gt;</b>\ny\n", 2, false, false), "<x>\ny\n", "", 0},
+    {"utf32_with_mark", {"UTF-32"}, wide("łódź\n", 4, true, true), "\xB3\xF3" "d\xBC\n", "", 0},
+    {"utf32le_run_on", {"-R", "UTF-32LE"}, wide("a\nb\n", 4, false, false), "a b ", "", 0},
+    {"utf16_long_line_cut_in_utf8", {"UTF-16LE"}, wide(repeat("ą", 4096), 2, false, false),
+     repeat('\xB1', 4095) + "??", "", 0},
+    {"utf16_odd_byte_at_the_end", {"UTF-16LE"}, wide("ok\n", 2, false, false) + "a", "ok\n", kCutInput, 1},
+    // a NUL byte is dropped and the rest of its line kept
+    {"nul_dropped_utf8", {}, "a\0b\nc\n"s, "ab\nc\n", "", 0},
+    {"nul_dropped_latin2", {"ISO-8859-2"}, "\xB1\0\xB1\n"s, "\xB1\xB1\n", "", 0},
+    {"nul_dropped_utf16", {"UTF-16LE"}, wide("a", 2, false, false) + "\0\0"s + wide("b\n", 2, false, false), "ab\n", "", 0},
+    {"numeric_entities_below_one_kept", {"-H"}, "&#;&#x;&#0;&#-1;\n", "&#;&#x;&#0;&#-1;\n", "", 0},
     // -R: the stand-in's run-on lines
     {"run_on_lines", {"-R"}, "a\r\nb\tc\n", "a b c ", "", 0},
     {"run_on_with_markup", {"-H", "-R"}, "<b>x</b>\ny\n", "x y ", "", 0},
@@ -135,5 +194,101 @@ TEST_P(Program, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Program, testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Standard input and output as a user may hand them over: a folder to read,
+// a full device or a closed descriptor to write.
+struct Streams {
+  std::string in;   // path opened for reading
+  std::string out;  // path opened for writing, empty for a closed descriptor
+};
+
+struct Outcome {
+  int status;
+  std::string err;
+  long max_rss_kib;
+};
+
+Outcome run_with(const std::vector<std::string> &args, const Streams &streams) {
+  Scratch s;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, streams.in.c_str(), O_RDONLY, 0);
+  if (streams.out.empty())
+    posix_spawn_file_actions_addclose(&fa, 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 2, s.path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char *> argv{const_cast<char *>(VELMIRA_PREP_BIN)};
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  std::string home = "HOME=" + s.dir();
+  std::vector<char *> envp{home.data(), const_cast<char *>("PATH=/usr/bin:/bin"), nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, VELMIRA_PREP_BIN, &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return {-1, "spawn failed", 0};
+  int wstatus = 0;
+  rusage usage{};
+  wait4(pid, &wstatus, 0, &usage);
+  return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), read_file(s.path("err")),
+          usage.ru_maxrss};
+}
+
+// A failed read or write is a message and status 1, never a quiet success.
+TEST(ProgramStreams, ReadAndWriteErrorsAreReported) {
+  Scratch s;
+  std::ofstream(s.path("in"), std::ios::binary) << "abc\n";
+  struct Row {
+    const char *name;
+    std::vector<std::string> args;
+    Streams streams;
+    std::string err;
+  } rows[] = {
+      {"full_device", {}, {s.path("in"), "/dev/full"}, "velmira-prep: blad zapisu: No space left on device\n"},
+      {"full_device_markup_recoded", {"-H", "CP1250"}, {s.path("in"), "/dev/full"},
+       "velmira-prep: blad zapisu: No space left on device\n"},
+      {"closed_output", {}, {s.path("in"), ""}, "velmira-prep: blad zapisu: Bad file descriptor\n"},
+      {"closed_output_recoded", {"ISO-8859-2"}, {s.path("in"), ""}, "velmira-prep: blad zapisu: Bad file descriptor\n"},
+      {"folder_as_input", {}, {s.dir(), s.path("out")}, "velmira-prep: blad odczytu: Is a directory\n"},
+      {"folder_as_input_recoded", {"UTF-16"}, {s.dir(), s.path("out")}, "velmira-prep: blad odczytu: Is a directory\n"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome r = run_with(row.args, row.streams);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, row.err);
+  }
+  // Nothing to write is no error, even with the output closed.
+  std::ofstream(s.path("in"), std::ios::binary | std::ios::trunc);
+  EXPECT_EQ(run_with({}, {s.path("in"), ""}).status, 0);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The text is streamed: 24 MiB without a line feed, or in one set whose line
+// feed is no single byte, keeps the program's memory small.
+TEST(ProgramStreams, MemoryStaysSmallWhateverTheInput) {
+  Scratch s;
+  struct Row {
+    const char *name;
+    std::vector<std::string> args;
+    std::string unit;
+  } rows[] = {
+      {"utf8_one_line", {"-H"}, "<b>zażółć</b> "},
+      {"latin2_one_line", {"-H", "-R", "ISO-8859-2"}, "\xB1\xE6 &amp; "},
+      {"utf16_lines", {"UTF-16LE"}, wide("gęślą jaźń\n", 2, false, false)},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    {
+      std::ofstream in(s.path("in"), std::ios::binary | std::ios::trunc);
+      const std::string block = repeat(row.unit, (1u << 20) / row.unit.size() + 1);
+      for (int i = 0; i < 24; ++i) in << block;
+    }
+    const Outcome r = run_with(row.args, {s.path("in"), "/dev/null"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(r.max_rss_kib, 16 * 1024);
+  }
+}
+#endif
 
 }  // namespace

@@ -15,7 +15,7 @@ std::string stripped(const std::string &line) {
   char *data = nullptr;
   std::size_t size = 0;
   std::FILE *out = open_memstream(&data, &size);
-  velmira::strip_markup(line.c_str(), out);
+  velmira_prep::strip_markup(line.c_str(), out);
   std::fclose(out);
   std::string result(data, size);
   std::free(data);
@@ -27,8 +27,6 @@ struct Row {
   std::string in;
   std::string out;
 };
-
-using namespace std::string_literals;
 
 const Row kRows[] = {
     // closing tags: letters only, then ">"
@@ -66,9 +64,10 @@ const Row kRows[] = {
     {"lone_combining_mark_writes_nothing", "a&#769;b", "ab"},
     {"above_bmp", "&#65536;&#x1F600;", "??"},
     {"leading_space_and_prefix", "&# 65;&#x0x42;", "AB"},
-    {"negative_is_low_byte", "&#-1;", "\xFF"},
     {"wraps_to_32_bits", "&#4294967361;", "A"},
-    {"no_digits_read_as_zero", "&#;", "\0"s},
+    // below 1 (no digits read as 0) names no character: left as written
+    {"below_one_kept", "&#-1;&#0;&#x0;&#4294967296;", "&#-1;&#0;&#x0;&#4294967296;"},
+    {"no_digits_kept", "a&#;b&#x;c", "a&#;b&#x;c"},
     {"digits_then_no_semicolon", "&#65x;&#65", "&#65x;&#65"},
 };
 

@@ -6,8 +6,10 @@
 #include "charset_tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -48,12 +50,20 @@ bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 bool is_combining_mark(char32_t cp) { return cp >= 0x0300 && cp <= 0x036F; }
 bool is_line_space(char32_t cp) { return cp == '\t' || cp == '\n' || cp == '\v' || cp == '\f' || cp == '\r'; }
 
-int iso2_byte(char32_t cp) {
-  if (cp < 0xA0) return static_cast<int>(cp);  // ASCII and C1 are shared
-  auto it = std::lower_bound(std::begin(iso2_table), std::end(iso2_table), cp,
-                             [](const Iso2Row &r, char32_t c) { return r.code_point < c; });
-  return (it != std::end(iso2_table) && it->code_point == cp) ? it->byte : -1;
-}
+// Every code point that ISO-8859-2 holds lies below U+02DE, so one table
+// indexed by code point answers in a single read.
+constexpr char32_t kIso2Last = 0x02DD;
+struct Iso2Index {
+  int16_t byte[kIso2Last + 1];
+  constexpr Iso2Index() : byte() {
+    for (char32_t cp = 0; cp <= kIso2Last; ++cp) byte[cp] = cp < 0xA0 ? static_cast<int16_t>(cp) : -1;
+    for (const Iso2Row &r : iso2_table) byte[r.code_point] = r.byte;
+  }
+};
+constexpr Iso2Index iso2_index;
+static_assert(std::end(iso2_table)[-1].code_point == kIso2Last);
+
+int iso2_byte(char32_t cp) { return cp <= kIso2Last ? iso2_index.byte[cp] : -1; }
 
 const char *near_form(char32_t cp) {
   auto it = std::lower_bound(std::begin(near_table), std::end(near_table), cp,
@@ -67,30 +77,83 @@ int composed_byte(char base, char32_t mark) {
   return -1;
 }
 
-// Counts always; stores only when given a buffer.
+// Counts always; stores only when made for a buffer, so that the measuring
+// walk carries no test for one.
+template <bool kStore>
 struct Sink {
   char *buf;
   std::size_t size = 0;
   void put(char c) {
-    if (buf) buf[size] = c;
+    if constexpr (kStore) buf[size] = c;
     ++size;
   }
   void put(std::string_view s) {
     for (char c : s) put(c);
   }
+  void put_run(const unsigned char *s, std::size_t n) {
+    if constexpr (kStore) std::memcpy(buf + size, s, n);
+    size += n;
+  }
   void replace_last(char c) {
-    if (buf) buf[size - 1] = c;
+    if constexpr (kStore) buf[size - 1] = c;
   }
 };
 
-std::size_t convert(const char *text, char *out, int flags) {
+// A byte that goes through unchanged: ASCII, not the terminator and not a
+// line space that a run-on would change.
+bool plain_byte(unsigned char b) { return b >= 0x0E && b < 0x80; }
+
+// The bytes of eight that are not plain have their high bit set in the
+// result; the first one flagged is exact (a borrow can only flag bytes after
+// it).  Most of a Polish text is runs of plain bytes, so they are found a
+// word at a time.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+uint64_t special_bytes(const unsigned char *s) {
+  uint64_t w;
+  std::memcpy(&w, s, sizeof w);
+  return (w | ((w - kOnes * 0x0E) & ~w)) & kHighs;
+}
+
+// The end of the run of plain bytes that starts at s.
+const unsigned char *plain_run_end(const unsigned char *s, const unsigned char *end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - s >= 8) {
+      if (const uint64_t special = special_bytes(s)) return s + (std::countr_zero(special) >> 3);
+      s += 8;
+    }
+  }
+  while (s < end && plain_byte(*s)) ++s;
+  return s;
+}
+
+template <bool kStore>
+std::size_t convert_into(const char *text, std::size_t length, char *out, int flags) {
   const bool near = (flags & VELMIRA_UTF2ISO_NEAR) != 0;
   const bool run_on = (flags & VELMIRA_UTF2ISO_RUNON) != 0;
-  Sink sink{out};
+  Sink<kStore> sink{out};
   // The ASCII letter just written, which a following combining mark may join.
   char base = 0;
   const auto *s = reinterpret_cast<const unsigned char *>(text);
-  while (*s) {
+  const auto *const end = s + length;
+  while (s < end) {
+    if (const unsigned char *run_end = plain_run_end(s, end); run_end != s) {
+      sink.put_run(s, static_cast<std::size_t>(run_end - s));
+      base = is_ascii_letter(static_cast<char>(run_end[-1])) ? static_cast<char>(run_end[-1]) : 0;
+      s = run_end;
+      continue;
+    }
+    // A Latin letter of ISO-8859-2 in two bytes, the other common case of a
+    // Polish text, without the general decoding.
+    if (*s >= 0xC2 && *s <= 0xCB && is_continuation(s[1])) {
+      const char32_t cp = (static_cast<char32_t>(*s & 0x1F) << 6) | (s[1] & 0x3F);
+      if (const int b = iso2_byte(cp); b >= 0) {
+        sink.put(static_cast<char>(b));
+        base = 0;
+        s += 2;
+        continue;
+      }
+    }
     const Decoded d = decode_utf8(s);
     s += d.length;
     const char32_t cp = d.code_point;
@@ -99,7 +162,7 @@ std::size_t convert(const char *text, char *out, int flags) {
       sink.put('?');
     } else if (run_on && is_line_space(cp)) {
       sink.put(' ');
-      if (cp == '\r' && *s == '\n') ++s;
+      if (cp == '\r' && s < end && *s == '\n') ++s;
     } else if (int b = iso2_byte(cp); b >= 0) {
       sink.put(static_cast<char>(b));
       if (is_ascii_letter(static_cast<char>(b))) joinable = static_cast<char>(b);
@@ -115,9 +178,25 @@ std::size_t convert(const char *text, char *out, int flags) {
     }
     base = joinable;
   }
-  if (out && sink.size > 0) out[sink.size] = '\0';
+  if constexpr (kStore) {
+    if (sink.size > 0) out[sink.size] = '\0';
+  }
   return sink.size;
 }
+
+std::size_t convert(const char *text, std::size_t length, char *out, int flags) {
+  return out ? convert_into<true>(text, length, out, flags) : convert_into<false>(text, length, nullptr, flags);
+}
+
+// No character grows by more than half again: ASCII and "?" take at least the
+// one byte they replace, and a near form of up to 3 bytes replaces a
+// character of at least 2.
+constexpr std::size_t kMaxGrowth = 2;
+static_assert([] {
+  for (const NearRow &r : near_table)
+    if (std::string_view(r.text).size() > 3 || r.code_point < 0x80) return false;
+  return true;
+}());
 
 }  // namespace
 }  // namespace velmira
@@ -126,10 +205,18 @@ extern "C" __attribute__((visibility("default")))
 int32_t velmira_utf2iso(const char *text, char *out, int flags, int reserved) {
   try {
     if (!text || reserved != 0) return 0;
-    // Measure first, so that a text too long for the result never reaches out.
-    const std::size_t length = velmira::convert(text, nullptr, flags);
-    if (length == 0 || length >= INT32_MAX) return 0;
-    if (out) velmira::convert(text, out, flags);
+    const std::size_t bytes = std::strlen(text);
+    // A text whose result could pass the int32 count is measured first, so
+    // that such a result never reaches out; any other is filled in one walk.
+    std::size_t length;
+    if (!out || bytes >= INT32_MAX / velmira::kMaxGrowth) {
+      length = velmira::convert(text, bytes, nullptr, flags);
+      if (length == 0 || length >= INT32_MAX) return 0;
+      if (out) velmira::convert(text, bytes, out, flags);
+    } else {
+      length = velmira::convert(text, bytes, out, flags);
+      if (length == 0) return 0;
+    }
     return static_cast<int32_t>(length + 1);
   } catch (...) {
     return 0;

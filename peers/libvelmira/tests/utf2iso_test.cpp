@@ -45,6 +45,13 @@ const Row kRows[] = {
     {"beyond_unicode", "\xF4\x90\x80\x80", 1, "?"},
     {"lines_kept", "a\r\nb\tc\n", 1, "a\r\nb\tc\n"},
     {"lines_run_on", "a\r\nb\tc\r\rd\n", 3, "a b c  d "},
+    // long ASCII runs, taken eight bytes at a time, end exactly where a
+    // character that is not plain ASCII stands
+    {"letters_at_every_offset", "abcdefgąbcdefghąbcdefghiąbcdefghijklmnopąq", 1,
+     "abcdefg\xB1" "bcdefgh\xB1" "bcdefghi\xB1" "bcdefghijklmnop\xB1q"},
+    {"mark_after_long_run", "abcdefghijz\xCC\x87", 1, "abcdefghij\xBF"},
+    {"run_on_inside_long_runs", "abcdefgh\tijklmnop\r\nqrstuvwxyz\n", 3, "abcdefgh ijklmnop qrstuvwxyz "},
+    {"controls_inside_long_runs", "abcdefgh\x01ijklmnop\x7Fqrstuvwx", 1, "abcdefgh\x01ijklmnop\x7Fqrstuvwx"},
     {"empty", "", 1, ""},
     {"only_dropped", "\xE2\x80\x8B\xEF\xBB\xBF", 3, ""},
 };
