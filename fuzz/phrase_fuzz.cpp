@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "internal.h"
+#include "voice_data.h"
 
 namespace {
 
@@ -22,9 +22,9 @@ namespace {
 
 bool known_phoneme(std::string_view name) {
   if (name == "_") return true;
-  for (const MbrolaPhone &p : velmira::two_char_table)
+  for (const MbrolaPhone &p : velmira_mbrola::two_char_table)
     if (name == p.mbrola) return true;
-  for (const MbrolaPhone &p : velmira::one_char_table)
+  for (const MbrolaPhone &p : velmira_mbrola::one_char_table)
     if (name == p.mbrola) return true;
   return false;
 }

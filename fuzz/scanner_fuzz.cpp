@@ -8,9 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "internal.h"
+#include "scanner.h"
+#include "voice_data.h"
 
-using namespace velmira;
+using namespace velmira_mbrola;
 
 namespace {
 

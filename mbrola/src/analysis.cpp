@@ -5,7 +5,7 @@
 
 #include "phrase.h"
 
-namespace velmira {
+namespace velmira_mbrola {
 
 namespace {
 
@@ -187,4 +187,4 @@ bool analyse_phrase(const ModMbrola *mod, const char *text, int32_t mode, Phrase
   return true;
 }
 
-}  // namespace velmira
+}  // namespace velmira_mbrola

@@ -3,11 +3,11 @@
 // doubles.
 #include "inton.h"
 
-#include "internal.h"
+#include "voice_data.h"
 
 #include <algorithm>
 
-namespace velmira {
+namespace velmira_mbrola {
 
 namespace {
 
@@ -185,4 +185,4 @@ void inton_plan_unit(const IntonModel *model, VowelSlot *slots, int count, int t
   pitch_points(model, slots, count, best);
 }
 
-}  // namespace velmira
+}  // namespace velmira_mbrola

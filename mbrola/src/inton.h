@@ -58,9 +58,7 @@ struct VowelSlot {
   int positions[8];
 };
 
-namespace velmira {
-
-extern const IntonModel builtin_inton_model;
+namespace velmira_mbrola {
 
 // Sets a slot's range from a start and a width in 1/256 steps; a negative width
 // means a rise of that size.
@@ -69,4 +67,4 @@ void inton_set_range(const IntonModel *model, VowelSlot *slot, int from, int wid
 // Plans the count (>= 1) slots of one unit for phrase type 0..6.
 void inton_plan_unit(const IntonModel *model, VowelSlot *slots, int count, int type);
 
-}  // namespace velmira
+}  // namespace velmira_mbrola

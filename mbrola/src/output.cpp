@@ -7,7 +7,7 @@
 
 #include "phrase.h"
 
-namespace velmira {
+namespace velmira_mbrola {
 
 namespace {
 
@@ -347,9 +347,9 @@ void gen_phrase(const ModMbrola *mod, const char *text, FILE *out, OutBuf *buf, 
   sink.write(line);
 }
 
-}  // namespace velmira
+}  // namespace velmira_mbrola
 
-using namespace velmira;
+using namespace velmira_mbrola;
 
 extern "C" {
 

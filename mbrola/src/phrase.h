@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
-#include "internal.h"
+#include "rules.h"
+#include "scanner.h"
+#include "sink.h"
+#include "voice_data.h"
 #include "inton.h"
 
-namespace velmira {
+namespace velmira_mbrola {
 
 // Per-phone marks of the word-group split.
 enum : uint8_t {
@@ -46,4 +49,4 @@ bool analyse_phrase(const ModMbrola *mod, const char *text, int32_t mode, Phrase
 // failed append ends the phrase there, after whole lines only.
 void gen_phrase(const ModMbrola *mod, const char *text, FILE *out, OutBuf *buf, int32_t mode);
 
-}  // namespace velmira
+}  // namespace velmira_mbrola

@@ -2,9 +2,11 @@
 // extra-phone call, and the extra-phone call itself.
 #include <cstring>
 
-#include "internal.h"
+#include "rules.h"
+#include "scanner.h"
+#include "voice_data.h"
 
-namespace velmira {
+namespace velmira_mbrola {
 
 // A record may bring phone tables of its own, whose ranges nothing has checked;
 // a range that the rule table does not wholly hold is read as no rules.
@@ -91,4 +93,4 @@ int32_t emit_extra_phone(const ModMbrola *mod, const char *symbol, const MbrolaP
   return duration;
 }
 
-}  // namespace velmira
+}  // namespace velmira_mbrola

@@ -2,9 +2,10 @@
 // marks that stand before it.
 #include <cstdint>
 
-#include "internal.h"
+#include "scanner.h"
+#include "voice_data.h"
 
-namespace velmira {
+namespace velmira_mbrola {
 namespace {
 
 // White space as the "C" locale classifies it, whatever locale the host set.
@@ -156,4 +157,4 @@ const MbrolaPhone *scan_phone(const ModMbrola *mod, const char *text, const char
   return phone;
 }
 
-}  // namespace velmira
+}  // namespace velmira_mbrola

@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "internal.h"
+#include "voice_data.h"
 
-using namespace velmira;
+using namespace velmira_mbrola;
 
 extern "C" {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "internal.h"
+#include "sink.h"
 
-namespace velmira {
+namespace velmira_mbrola {
 
 void write_line(OutBuf *buf, FILE *out, const char *line) {
   if (buf)
@@ -52,9 +52,9 @@ void write_break(const ModMbrola *mod, FILE *out, OutBuf *buf, int32_t strength)
 }
 
 }  // namespace
-}  // namespace velmira
+}  // namespace velmira_mbrola
 
-using namespace velmira;
+using namespace velmira_mbrola;
 
 extern "C" {
 

@@ -1,9 +1,9 @@
 // The built-in Polish voice: phone tables, duration rules, small lookup
 // tables and the defaults of a new settings record.  Data only.
-#include "internal.h"
+#include "voice_data.h"
 #include "inton.h"
 
-namespace velmira {
+namespace velmira_mbrola {
 
 // Searched first, on the first two characters of the symbol.
 // symbol, MBROLA name, duration ms, vowel, rule count, first rule
@@ -538,4 +538,4 @@ constexpr IntonModel builtin_inton_model = {
     266, 130,
 };
 
-}  // namespace velmira
+}  // namespace velmira_mbrola

@@ -7,8 +7,8 @@
 
 #include "phrase.h"
 
-using velmira::analyse_phrase;
-using velmira::PhrasePlan;
+using velmira_mbrola::analyse_phrase;
+using velmira_mbrola::PhrasePlan;
 
 namespace {
 
@@ -155,7 +155,7 @@ TEST(PhraseAnalysis, WordGroups) {
     ASSERT_NE(a.plan.phone_marks, nullptr);
     std::vector<int> starts;
     for (int p = 1; p < a.plan.phones; ++p)
-      if (a.plan.phone_marks[p] & velmira::PHONE_GROUP_START) starts.push_back(p);
+      if (a.plan.phone_marks[p] & velmira_mbrola::PHONE_GROUP_START) starts.push_back(p);
     EXPECT_EQ(starts, c.starts);
   }
   EXPECT_EQ(analyse("mama", 0).plan.phone_marks, nullptr);

@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "inton.h"
+#include "voice_data.h"
 
-using velmira::builtin_inton_model;
-using velmira::inton_plan_unit;
-using velmira::inton_set_range;
+using velmira_mbrola::builtin_inton_model;
+using velmira_mbrola::inton_plan_unit;
+using velmira_mbrola::inton_set_range;
 
 namespace {
 

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.h"
+#include "rules.h"
+#include "scanner.h"
+#include "voice_data.h"
 
-using namespace velmira;
+using namespace velmira_mbrola;
 
 namespace {
 

@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.h"
+#include "scanner.h"
+#include "voice_data.h"
 
-using namespace velmira;
+using namespace velmira_mbrola;
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.h"
+#include "voice_data.h"
 
-using namespace velmira;
+using namespace velmira_mbrola;
 
 namespace {
 

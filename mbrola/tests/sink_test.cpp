@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "internal.h"
+#include "sink.h"
 
-using namespace velmira;
+using namespace velmira_mbrola;
 
 namespace {
 

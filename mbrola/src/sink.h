@@ -1,0 +1,22 @@
+// The output sink: one formatted line to the caller's buffer or stream, the
+// pitch-point writer and the diagnostic of a phrase that memory cut short.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "velmira_mbrola.h"
+
+namespace velmira_mbrola {
+
+// Longest capacity an OutBuf may reach: the largest 1024 * 2^k in an int32.
+inline constexpr int32_t kOutBufMaxCapacity = 1 << 30;
+// One formatted line goes to the buffer when given, else to the stream.
+void write_line(OutBuf *buf, FILE *out, const char *line);
+// " %d %s%d.%02d": the value truncated toward zero at the hundredths; a
+// value that truncates to zero carries no sign.  No line end.
+void write_pitch_point(OutBuf *buf, FILE *out, int32_t position, double value);
+// The one diagnostic of a phrase that memory cut short, on standard error.
+void report_no_memory();
+
+}  // namespace velmira_mbrola
