@@ -135,20 +135,19 @@ class Pass {
   VowelSlot &slot(int32_t i) { return ph_.plan.slots[i]; }
   bool groups() const { return mod_->flags & MODF_GROUPS; }
 
-  // A line of the writing pass; in the counting pass its milliseconds go into
-  // the current group's total instead.
-  __attribute__((format(printf, 3, 4))) void timed_line(int32_t ms, const char *fmt, ...) {
+  // The line "name, separator, ms" of the writing pass; in the counting pass
+  // its milliseconds go into the current group's total instead.
+  void timed_line(const char *name, const char *separator, int32_t ms) {
+    ms = written_ms(ms);
     if (!writing_) {
-      slot(g_).total += ms;
+      add_to_total(ms);
       return;
     }
-    char text[128];
-    std::va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    ph_.sink.write(text);
+    Line line;
+    line.add("%s%s%d\n", name, separator, ms);
+    ph_.sink.write(line);
   }
+  void add_to_total(int32_t ms) { slot(g_).total = clamp_ms(int64_t{slot(g_).total} + ms); }
 
   void one_phone(const Scan &here, const Scan &ahead) {
     const MbrolaPhone *phone = here.phone;
@@ -160,7 +159,7 @@ class Pass {
       if (writing_ && s_ > 0) {
         int32_t pause = mod_->phrase_pause[6] != 0 ? mod_->phrase_pause[6] : mod_->phrase_pause[1] / 2;
         Line line;
-        line.add("_ %d\n", pause);
+        line.add("_ %d\n", written_ms(pause));
         ph_.sink.write(line);
       }
       pending_ = 0;
@@ -173,7 +172,7 @@ class Pass {
     uint64_t flags = match(phone, next, ahead.end, duration);
 
     if (writing_ && digit_ != 0) {
-      duration = static_cast<int32_t>(duration * mod_->mark_scale[digit_].dur_scale);
+      duration = clamp_ms(duration * mod_->mark_scale[digit_].dur_scale);
       if (duration <= 1) duration = 2;
     }
     if (writing_ && (mod_->flags & MODF_MARKS)) comment(phone);
@@ -230,13 +229,13 @@ class Pass {
     const int32_t final_slot = ph_.plan.final_slot;
     doubling_ = false;
     for (const BeforeVowel &b : before_vowel)
-      if (flags & b.flag) timed_line(mod_->*b.length, "%s\t%d\n", b.name, mod_->*b.length);
-    duration += mod_->punct_stretch * punct;
+      if (flags & b.flag) timed_line(b.name, "\t", mod_->*b.length);
+    duration = clamp_ms(int64_t{duration} + int64_t{mod_->punct_stretch} * punct);
 
     if (s_ == final_slot) {
       const int32_t type = ph_.mode & kModeType;
       const double lengthening = type == 0 ? 1.1 : type == 2 ? 1.7 : 1.4;
-      duration = static_cast<int32_t>(duration * lengthening);
+      duration = clamp_ms(duration * lengthening);
     } else {
       if (merge_ == 0) {
         if (final_slot != s_ + 1 && mergeable(phone, next)) merge_ = 1;
@@ -247,7 +246,7 @@ class Pass {
         float compensated = (static_cast<float>(mod_->group_base) -
                              mod_->group_factor * static_cast<float>(slot(g_).total)) +
                             static_cast<float>(duration);
-        duration = static_cast<int32_t>(compensated);
+        duration = clamp_ms(static_cast<double>(compensated));
         if (duration < mod_->group_min) duration = mod_->group_min;
       }
     }
@@ -258,7 +257,7 @@ class Pass {
         saved_ = duration;
       } else {
         Line line;
-        line.add("%s %d", phone->mbrola, merge_ == 2 ? duration + saved_ : duration);
+        line.add("%s %d", phone->mbrola, written_ms(merge_ == 2 ? clamp_ms(int64_t{duration} + saved_) : duration));
         pitch_points(line);
         line.add("\n");
         ph_.sink.write(line);
@@ -300,11 +299,13 @@ class Pass {
   }
 
   void consonant(const MbrolaPhone *phone, int32_t duration, uint64_t flags) {
-    if (duration == 0) return;
-    if (flags & RULE_BEFORE_I) timed_line(mod_->dur_I, "I\t%d\n", mod_->dur_I);
-    if (flags & RULE_BEFORE_x) timed_line(mod_->dur_x, "x\t%d\n", mod_->dur_x);
-    if (doubling_) timed_line(mod_->dur_double, "%s %d\n", phone->mbrola, mod_->dur_double);
-    timed_line(duration, "%s %d\n", phone->mbrola, duration);
+    // A consonant of no length (0, or below it through a host's own tables)
+    // writes nothing.
+    if (duration <= 0) return;
+    if (flags & RULE_BEFORE_I) timed_line("I", "\t", mod_->dur_I);
+    if (flags & RULE_BEFORE_x) timed_line("x", "\t", mod_->dur_x);
+    if (doubling_) timed_line(phone->mbrola, " ", mod_->dur_double);
+    timed_line(phone->mbrola, " ", duration);
   }
 
   void after(const MbrolaPhone *phone, const MbrolaPhone *next, uint64_t flags) {
@@ -314,11 +315,11 @@ class Pass {
       if (writing_)
         ph_.sink.extra_phone(mod_, extra, next, phone);
       else
-        slot(g_).total += emit_extra_phone(mod_, extra, next, phone, nullptr, nullptr);
+        add_to_total(emit_extra_phone(mod_, extra, next, phone, nullptr, nullptr));
     }
-    if (flags & RULE_AFTER_i) timed_line(mod_->dur_i, "i %d\n", mod_->dur_i);
-    if (flags & RULE_AFTER_I) timed_line(mod_->dur_I, "I\t%d\n", mod_->dur_I);
-    if ((flags & RULE_PAUSE_AFTER) && writing_ && next) timed_line(0, "_\t%d\n", mod_->dur_pause);
+    if (flags & RULE_AFTER_i) timed_line("i", " ", mod_->dur_i);
+    if (flags & RULE_AFTER_I) timed_line("I", "\t", mod_->dur_I);
+    if ((flags & RULE_PAUSE_AFTER) && writing_ && next) timed_line("_", "\t", mod_->dur_pause);
   }
 
   Phrase &ph_;
@@ -343,7 +344,7 @@ void gen_phrase(const ModMbrola *mod, const char *text, FILE *out, OutBuf *buf, 
   plan = PhrasePlan{};
   if (sink.failed() || (mode & kModeNoFinalPause)) return;
   Line line;
-  line.add("_\t%d\n", mod->phrase_pause[mode & kModePauseIndex]);
+  line.add("_\t%d\n", written_ms(mod->phrase_pause[mode & kModePauseIndex]));
   sink.write(line);
 }
 

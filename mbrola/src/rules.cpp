@@ -4,6 +4,7 @@
 
 #include "rules.h"
 #include "scanner.h"
+#include "sink.h"
 #include "voice_data.h"
 
 namespace velmira_mbrola {
@@ -51,14 +52,16 @@ bool right_context_matches(const char *context, const MbrolaPhone *next) {
   return same_text(context, next->symbol);
 }
 
+// A record may bring tables of its own, so a length is any int64: it is held
+// at the int range first, and the sum cannot overflow.
 int32_t apply_rule_length(const DurationRule &rule, int32_t duration) {
   if (rule.length == 0)
     return duration;
-  auto length = static_cast<int32_t>(rule.length);
+  const int32_t length = clamp_ms(rule.length);
   if (rule.flags & RULE_ADDLEN)
-    return duration + length;
+    return clamp_ms(int64_t{duration} + length);
   if (rule.flags & RULE_SUBLEN)
-    return duration - length;
+    return clamp_ms(int64_t{duration} - length);
   return length;
 }
 
@@ -84,6 +87,7 @@ int32_t emit_extra_phone(const ModMbrola *mod, const char *symbol, const MbrolaP
   int32_t duration = match_rules(phone, left, right).duration;
   if (!right && duration < mod->min_final_dur)
     duration = mod->min_final_dur;
+  duration = written_ms(duration);
   char line[64];
   std::snprintf(line, sizeof line, "%s %d\n", phone->mbrola, duration);
   if (buf)

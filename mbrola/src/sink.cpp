@@ -41,13 +41,24 @@ void write_pitch_point(OutBuf *buf, FILE *out, int32_t position, double value) {
 
 void report_no_memory() { std::fputs("Mbrola: brak pamieci\n", stderr); }
 
+int32_t clamp_ms(int64_t ms) {
+  return ms > INT32_MAX ? INT32_MAX : ms < INT32_MIN ? INT32_MIN : static_cast<int32_t>(ms);
+}
+
+int32_t clamp_ms(double ms) {
+  if (!(ms == ms)) return 0;
+  if (ms >= 2147483647.0) return INT32_MAX;
+  if (ms <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(ms);
+}
+
 namespace {
 
 void write_break(const ModMbrola *mod, FILE *out, OutBuf *buf, int32_t strength) {
   if (strength < 1 || strength > 5)
     return;
   char line[32];
-  std::snprintf(line, sizeof line, "_ %d\n", mod->break_pause[strength]);
+  std::snprintf(line, sizeof line, "_ %d\n", written_ms(mod->break_pause[strength]));
   write_line(buf, out, line);
 }
 

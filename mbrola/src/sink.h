@@ -19,4 +19,13 @@ void write_pitch_point(OutBuf *buf, FILE *out, int32_t position, double value);
 // The one diagnostic of a phrase that memory cut short, on standard error.
 void report_no_memory();
 
+// A host may write any value into the fields of its settings record, so the
+// timing of a phone is computed in a wider type and brought back to the int
+// range here, as the pitch points are: no sum, product or conversion can
+// overflow.  A product is truncated toward zero; NaN gives 0.
+int32_t clamp_ms(int64_t ms);
+int32_t clamp_ms(double ms);
+// A duration as it is written: never negative.
+inline int32_t written_ms(int32_t ms) { return ms < 0 ? 0 : ms; }
+
 }  // namespace velmira_mbrola

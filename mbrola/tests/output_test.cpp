@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,6 +168,76 @@ TEST(PhraseOutput, FailedAppendEndsThePhraseAfterWholeLines) {
   EXPECT_EQ(buf.capacity, static_cast<int32_t>(kMax));
   EXPECT_EQ(err, "Mbrola: brak pamieci\n");
   munmap(block, kMax);
+}
+
+// Every duration of a line, the numbers before any pitch point: the phoneme
+// line "name duration", a pause "_ duration" or "_\tduration".
+std::vector<long long> durations(const std::string &out) {
+  std::vector<long long> found;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    std::string line = out.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind(";M", 0) == 0) continue;
+    size_t gap = line.find_first_of(" \t");
+    if (gap == std::string::npos) continue;
+    found.push_back(std::strtoll(line.c_str() + gap + 1, nullptr, 10));
+  }
+  return found;
+}
+
+// A host may write any value into the record's fields.  No value makes the
+// phrase undefined (the sanitizer build checks the float-to-int conversions
+// too), and no duration written is negative.
+TEST(PhraseOutput, AnyValueOfTheSettingsKeepsDurationsDefinedAndNotNegative) {
+  struct Row {
+    const char *name;
+    void (*set)(ModMbrola &);
+    uint32_t flags;
+  } rows[] = {
+      {"group_factor_inf", [](ModMbrola &m) { m.group_factor = std::numeric_limits<float>::infinity(); }, MODF_GROUPS},
+      {"group_factor_minus_inf", [](ModMbrola &m) { m.group_factor = -std::numeric_limits<float>::infinity(); }, MODF_GROUPS},
+      {"group_factor_nan", [](ModMbrola &m) { m.group_factor = std::numeric_limits<float>::quiet_NaN(); }, MODF_GROUPS},
+      {"group_factor_huge", [](ModMbrola &m) { m.group_factor = 1e30f; }, MODF_GROUPS},
+      {"group_min_negative", [](ModMbrola &m) { m.group_min = INT32_MIN; m.group_base = INT32_MIN; }, MODF_GROUPS},
+      {"dur_scale_inf", [](ModMbrola &m) { for (ScalePair &p : m.mark_scale) p.dur_scale = std::numeric_limits<double>::infinity(); }, 0},
+      {"dur_scale_minus_inf", [](ModMbrola &m) { for (ScalePair &p : m.mark_scale) p.dur_scale = -std::numeric_limits<double>::infinity(); }, 0},
+      {"dur_scale_nan", [](ModMbrola &m) { for (ScalePair &p : m.mark_scale) p.dur_scale = std::numeric_limits<double>::quiet_NaN(); }, 0},
+      {"pitch_scale_nan", [](ModMbrola &m) { for (ScalePair &p : m.mark_scale) p.pitch_scale = std::numeric_limits<double>::quiet_NaN(); }, 0},
+      {"punct_stretch_max", [](ModMbrola &m) { m.punct_stretch = INT32_MAX; }, MODF_GROUPS},
+      {"punct_stretch_min", [](ModMbrola &m) { m.punct_stretch = INT32_MIN; }, 0},
+      {"min_final_dur_max", [](ModMbrola &m) { m.min_final_dur = INT32_MAX; }, 0},
+      {"inserted_lengths_negative", [](ModMbrola &m) {
+         m.dur_i = m.dur_pause = m.dur_double = m.dur_I = m.dur_j = m.dur_sibilant = m.dur_f = m.dur_x = -7;
+       }, MODF_GROUPS},
+      {"inserted_lengths_max", [](ModMbrola &m) {
+         m.dur_i = m.dur_pause = m.dur_double = m.dur_I = m.dur_j = m.dur_sibilant = m.dur_f = m.dur_x = INT32_MAX;
+       }, MODF_GROUPS},
+      {"pauses_negative", [](ModMbrola &m) {
+         for (int32_t &p : m.phrase_pause) p = -100;
+         for (int32_t &p : m.break_pause) p = -100;
+       }, 0},
+  };
+  // Phrases that reach every timed line: brace digits, punctuation, a merged
+  // pair, extra and inserted phones, doubling, breaks and the final slot.
+  const char *const phrases[] = {"{1}m!a [b] t?a {2}Cako:", "!aa Ca'gka xC' x*m", "ec' yc' jG kc' p'C'w", "ma"};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Mod mod = make_mod(row.flags | MODF_MARKS);
+    row.set(*mod);
+    for (const char *text : phrases) {
+      for (int32_t mode : {0, 2, 7}) {
+        OutBuf buf{};
+        velmira_ModMbrolaBreakP(mod.get(), &buf, 1);
+        velmira_ModMbrolaGenPhraseP(mod.get(), text, &buf, mode);
+        const std::string out = buf.data ? std::string(buf.data, static_cast<size_t>(buf.length)) : "";
+        std::free(buf.data);
+        EXPECT_EQ(via_stream(mod.get(), text, mode), out.substr(out.find('\n') + 1));
+        for (long long d : durations(out)) EXPECT_GE(d, 0) << text << " mode " << mode << "\n" << out;
+      }
+    }
+  }
 }
 
 }  // namespace
