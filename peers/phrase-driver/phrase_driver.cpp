@@ -167,7 +167,8 @@ const char *split_mode(char *line, int32_t fallback, int32_t &mode) {
   return line;
 }
 
-void run(const Module &m, ModMbrola *mod, const Options &o) {
+// False after a read error, which it reports.
+bool run(const Module &m, ModMbrola *mod, const Options &o) {
   char *line = nullptr;
   size_t size = 0;
   ssize_t n;
@@ -189,6 +190,11 @@ void run(const Module &m, ModMbrola *mod, const Options &o) {
     first = false;
   }
   std::free(line);
+  if (std::ferror(stdin)) {
+    std::fprintf(stderr, "phrase-driver: blad odczytu: %s\n", std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -218,9 +224,9 @@ int main(int argc, char **argv) {
   m.SetFlag(mod, o.flags, 0xFFFFFFFFu);
   if (o.set_stretch) m.SetVoice(mod, 3, static_cast<int>(o.stretch));
 
-  run(m, mod, o);
+  const bool read = run(m, mod, o);
 
   m.CloseModMbrola(mod);
   dlclose(m.handle);
-  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  return read && std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

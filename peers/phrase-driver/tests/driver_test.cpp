@@ -49,11 +49,12 @@ class DriverTest : public testing::Test {
   // Runs the program with stdin from a file and both outputs to files; the
   // environment is this process's, with LD_LIBRARY_PATH as given (unset when empty).
   Result run(const std::string &program, std::vector<std::string> args, const std::string &input,
-             const std::string &library_path = "") {
+             const std::string &library_path = "", const std::string &input_path = "") {
     std::ofstream(dir_ / "in") << input;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (dir_ / "in").c_str(), O_RDONLY, 0);
+    const std::string in = input_path.empty() ? (dir_ / "in").string() : input_path;
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
@@ -178,6 +179,14 @@ TEST_F(DriverTest, LoadErrors) {
   EXPECT_EQ(lacking.status, 1);
   EXPECT_EQ(lacking.out, "");
   EXPECT_EQ(lacking.err, std::string("phrase-driver: brak funkcji velmira_ModMbrolaGenPhraseP w ") + FAKE_MODULE_PATH + "\n");
+}
+
+// A read error is a message and status 1, not the end of the phrases.
+TEST_F(DriverTest, ReadErrorIsReported) {
+  Result r = run(DRIVER_PATH, {"-l", MODULE_PATH}, "", "", dir_.string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "phrase-driver: blad odczytu: Is a directory\n");
 }
 
 TEST_F(DriverTest, Usage) {
