@@ -15,7 +15,7 @@ std::span<const DurationRule> phone_rules(const MbrolaPhone *phone) {
   if (phone->rule_count <= 0 || phone->first_rule >= kRuleCount ||
       static_cast<uint64_t>(phone->rule_count) > kRuleCount - phone->first_rule)
     return {};
-  return {duration_rules + phone->first_rule, static_cast<std::size_t>(phone->rule_count)};
+  return {duration_rules.data() + phone->first_rule, static_cast<std::size_t>(phone->rule_count)};
 }
 
 namespace {

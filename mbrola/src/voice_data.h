@@ -3,6 +3,7 @@
 // the module.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,7 +17,7 @@ inline constexpr std::size_t kRuleCount = 296;
 
 extern const MbrolaPhone two_char_table[kTwoCharCount];
 extern const MbrolaPhone one_char_table[kOneCharCount];
-extern const DurationRule duration_rules[kRuleCount];
+extern const std::array<DurationRule, kRuleCount> duration_rules;
 // Stands in for the next phone where an intonation break falls.
 extern const MbrolaPhone pause_phone;
 extern const ModMbrola mod_mbrola_defaults;

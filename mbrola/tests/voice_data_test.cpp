@@ -1,5 +1,7 @@
 // The built-in voice checked row by row against its reference tables.
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -247,4 +249,25 @@ TEST(VoiceData, SmallTablesAndPausePhone) {
   EXPECT_EQ(pause_phone.duration, 1);
   EXPECT_EQ(pause_phone.is_vowel, 0);
   EXPECT_EQ(pause_phone.rule_count, 0);
+}
+
+// The whole rule table, row by row, against its data file: whatever builds
+// the table, its contents and order stay what they are.
+TEST(VoiceData, RuleTableEqualsItsDataFile) {
+  std::ifstream in(TEST_SOURCE_DIR "/tests/data/duration_rules.tsv");
+  ASSERT_TRUE(in) << "no data file";
+  auto text = [](const char *s) { return std::string(!s ? "-" : *s ? s : "(empty)"); };
+  std::string line;
+  std::size_t rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    ASSERT_LT(rows, kRuleCount);
+    const DurationRule &r = duration_rules[rows];
+    char want[160];
+    std::snprintf(want, sizeof want, "%zu\t%s\t%s\t0x%llx\t%lld", rows, text(r.left).c_str(), text(r.right).c_str(),
+                  static_cast<unsigned long long>(r.flags), static_cast<long long>(r.length));
+    EXPECT_EQ(line, want);
+    ++rows;
+  }
+  EXPECT_EQ(rows, kRuleCount);
 }
