@@ -1,0 +1,130 @@
+// Reading a whole text to standard output, with the engine already running:
+// orvanta-say -f - -o - against espeak-ng -v pl --stdout on the same text,
+// side by side in each iteration.  Counters are medians of the iterations:
+// time to the first byte on standard output, time to its end, and the
+// ratios orvanta-say / espeak-ng (first byte goal <= 3, total <= 1).
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine_setup.h"
+#include "polish_text.h"
+
+namespace {
+
+struct Timing {
+  double first = 0;  // seconds to the first byte
+  double total = 0;  // seconds to the end of the output and of the process
+  size_t bytes = 0;
+  bool ok = false;
+};
+
+// Runs args with the file as standard input and times its standard output.
+Timing timed(const std::vector<std::string> &args, const std::string &input) {
+  std::vector<char *> argv;
+  for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return {};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  Timing t;
+  if (rc != 0) {
+    close(out[0]);
+    return t;
+  }
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = read(out[0], buf.data(), buf.size());
+    if (n <= 0) break;
+    if (t.bytes == 0) t.first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    t.bytes += static_cast<size_t>(n);
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  t.total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && t.bytes > 44;
+  return t;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string text_file(int words) {
+  std::string name = "text-" + std::to_string(words) + ".txt";
+  std::ofstream(name) << bench::polish_text(words);
+  return name;
+}
+
+// One pair of runs per iteration; state.range(0) words, state.range(1) jobs
+// (0: the program's own choice).
+void BM_ReadText(benchmark::State &state) {
+  bench::engine_setup();
+  auto words = static_cast<int>(state.range(0));
+  std::string input = text_file(words);
+  std::vector<std::string> say = {SAY_BINARY, "-f", "-", "-o", "-"};
+  if (state.range(1) > 0) {
+    say.push_back("-j");
+    say.push_back(std::to_string(state.range(1)));
+  }
+  const std::vector<std::string> espeak = {"espeak-ng", "-v", "pl", "--stdout"};
+  std::vector<double> say_first, say_total, es_first, es_total, first_ratio, total_ratio;
+  for (auto _ : state) {
+    Timing s = timed(say, input);
+    Timing e = timed(espeak, input);
+    if (!s.ok || !e.ok) {
+      state.SkipWithError(s.ok ? "espeak-ng failed" : "orvanta-say failed");
+      break;
+    }
+    state.SetIterationTime(s.total + e.total);
+    say_first.push_back(s.first);
+    say_total.push_back(s.total);
+    es_first.push_back(e.first);
+    es_total.push_back(e.total);
+    first_ratio.push_back(s.first / e.first);
+    total_ratio.push_back(s.total / e.total);
+  }
+  state.counters["say_first_ms"] = 1000 * median(say_first);
+  state.counters["espeak_first_ms"] = 1000 * median(es_first);
+  state.counters["first_ratio"] = median(first_ratio);
+  state.counters["say_total_ms"] = 1000 * median(say_total);
+  state.counters["espeak_total_ms"] = 1000 * median(es_total);
+  state.counters["total_ratio"] = median(total_ratio);
+  state.counters["say_ms_per_1000_words"] = 1000 * median(say_total) / words * 1000;
+}
+// The 2000-word text with one, two and four requests in flight, and the
+// program's own choice; then the growth from 200 to 20 000 words.
+BENCHMARK(BM_ReadText)
+    ->ArgNames({"words", "jobs"})
+    ->Args({2000, 1})->Args({2000, 2})->Args({2000, 4})->Args({2000, 0})
+    ->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadText)
+    ->ArgNames({"words", "jobs"})
+    ->Args({200, 0})->Args({2000, 0})->Args({20000, 0})
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
