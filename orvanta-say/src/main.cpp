@@ -94,8 +94,15 @@ struct Run {
 Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *handle) {
   Run run;
   int jobs = s.jobs > 0 ? s.jobs : say::default_jobs();
-  say::Synthesis synthesis(script, s, handle, reading ? jobs : 1, reading);
   say::Player player;
+  // A native voice's rate is known before any synthesis: SoX starts while
+  // the first sentence is made, not after it.  A bridge voice learns its
+  // rate from the first result.
+  if (reading && handle->mode == MODE_NATIVE && !player.start(say::player_command(handle->frequency, s))) {
+    run.status = 1;
+    return run;
+  }
+  say::Synthesis synthesis(script, s, handle, reading ? jobs : 1, reading);
   bool to_file = s.output != nullptr;
   say::Progress progress(to_file && !s.quiet);
   double factor = std::isnan(s.pauses) ? 1.0 : std::max(s.pauses, 0.0);
@@ -115,13 +122,12 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
       continue;
     }
     synthesis.widen();
-    if (!player.started()) {
-      frequency = spoken.frequency;
-      if (!player.start(say::player_command(frequency, s))) {
-        run.status = 1;
-        break;
-      }
-    } else {
+    if (!player.started() && !player.start(say::player_command(spoken.frequency, s))) {
+      run.status = 1;
+      break;
+    }
+    frequency = spoken.frequency;
+    if (written > 0) {
       auto gap = static_cast<size_t>(pause * frequency);
       if (!player.silence(gap)) break;
       written += gap;
