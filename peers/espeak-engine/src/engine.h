@@ -1,6 +1,7 @@
 // espeak-engine: a stand-in native engine server speaking Polish with espeak-ng.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace engine {
@@ -13,8 +14,13 @@ struct Voice {
   int pitch = 50;
   int samplerate = 22050;
   int idle = 900;
-  int timeout = 10;  // seconds a client has to send its line, and to take its speech
+  int timeout = 10;    // seconds, added up, that the engine waits for a client to take its speech
+  int firstline = 2;   // seconds a new connection has to send its whole line
+  int workers = 0;     // syntheses at once; 0: the processors this process may use, at most 4
 };
+
+// Bytes of text a request line may hold before its line feed.
+inline constexpr size_t max_line = 65536;
 
 inline constexpr int espeak_rate = 22050;
 
@@ -27,5 +33,29 @@ bool read_voice_file(const std::string &path, Voice *voice, std::string *error);
 
 // ISO-8859-2 bytes to UTF-8 (the line as the library sends it).
 std::string iso2_to_utf8(const std::string &text);
+
+// The workers key's default: the processors this process may run on, at most 4.
+int default_workers();
+
+// espeak-ng set up once in the serving process, before any worker is made;
+// false with a message on standard error.
+bool start_espeak(const Voice &voice, int volume);
+
+struct PoolOptions {
+  int workers;
+  int idle;       // seconds; 0 never
+  int firstline;  // seconds
+  int timeout;    // seconds
+  bool any_user;
+};
+
+// Serves the listening socket until the idle time has passed with no client.
+void serve(int listener, const PoolOptions &options);
+
+// In a worker: synthesises `line` (ISO-8859-2) and streams its samples to
+// the client fd; returns when the speech is sent or the client is gone.
+void speak_to(int fd, const std::string &line, int timeout_seconds);
+// Brings a fresh worker's espeak-ng to the state every request starts from.
+void warm_up();
 
 }  // namespace engine

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
 #include <fstream>
+
+#include <sched.h>
 
 #include "engine.h"
 
@@ -25,6 +28,12 @@ bool is_name(const std::string &s) {
 }
 
 }  // namespace
+
+int default_workers() {
+  cpu_set_t set;
+  int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return std::clamp(cpus, 1, 4);
+}
 
 bool to_int(const char *text, int lo, int hi, int *out) {
   char *end = nullptr;
@@ -66,6 +75,8 @@ bool read_voice_file(const std::string &path, Voice *voice, std::string *error) 
     else if (key == "samplerate") ok = to_int(value.c_str(), espeak_rate, espeak_rate, &v.samplerate);
     else if (key == "idle") ok = to_int(value.c_str(), 0, 86400, &v.idle);
     else if (key == "timeout") ok = to_int(value.c_str(), 1, 3600, &v.timeout);
+    else if (key == "firstline") ok = to_int(value.c_str(), 1, 3600, &v.firstline);
+    else if (key == "workers") ok = to_int(value.c_str(), 1, 64, &v.workers);
     else {
       *error = where + "nieznany klucz '" + key + "'";
       return false;
@@ -75,6 +86,7 @@ bool read_voice_file(const std::string &path, Voice *voice, std::string *error) 
       return false;
     }
   }
+  if (v.workers == 0) v.workers = default_workers();
   if (in.bad()) {
     *error = path + ": " + strerror(errno);
     return false;

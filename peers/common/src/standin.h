@@ -1,0 +1,26 @@
+// Shared by espeak-engine and espeak-bridge.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace standin {
+
+// The user owning the socket at the other end of the accepted loopback TCP
+// connection fd, as the kernel's socket diagnostics report it; -1 with errno
+// set when it cannot be told.
+long peer_user(int fd);
+
+// Whether a connection may be served: by the server's own user only, unless
+// any_user is set.  Writes a one-line Polish message to stderr when refused.
+bool peer_allowed(const char *program, int fd, bool any_user);
+
+// The text as espeak-ng should read it: "~'" (letters that must stay apart)
+// becomes an apostrophe, which espeak-ng reads as such a break inside a word;
+// "~!" (stress on the syllable that follows) is dropped, as espeak-ng's plain
+// text has no way to place a stress; any other "~" stays and is read aloud.
+std::string speakable(std::string_view text);
+
+}  // namespace standin

@@ -1,0 +1,294 @@
+// The serving process: it accepts clients, collects each one's line, and
+// hands the line with the connection to a free worker.  Workers are copies
+// of this process, made after espeak-ng has started and before any synthesis;
+// each serves one request and ends, so no request inherits another's state.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine.h"
+#include "standin.h"
+
+namespace engine {
+namespace {
+
+constexpr const char *program = "espeak-engine";
+// Connections still sending their line; more wait in the kernel's accept
+// queue rather than being closed unheard.
+constexpr size_t max_pending = 256;
+// Workers that end before they are ready, in a row, before the server gives up.
+constexpr int max_failed_starts = 5;
+constexpr char ready_signal = 'R';
+
+using clock = std::chrono::steady_clock;
+
+struct Pending {
+  int fd;
+  clock::time_point deadline;
+  std::string bytes;
+};
+
+struct Request {
+  int fd;
+  std::string line;
+};
+
+enum class State { starting, ready, busy };
+
+struct Worker {
+  pid_t pid;
+  int control;
+  State state;
+};
+
+// In the worker: becomes ready, takes one request, serves it.
+void worker_main(int control, int timeout) {
+  warm_up();
+  if (send(control, &ready_signal, 1, MSG_NOSIGNAL) != 1) return;
+  std::vector<char> line(max_line + 1);
+  char space[CMSG_SPACE(sizeof(int))] = {};
+  iovec io = {line.data(), line.size()};
+  msghdr m{};
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  m.msg_control = space;
+  m.msg_controllen = sizeof space;
+  ssize_t n = recvmsg(control, &m, MSG_CMSG_CLOEXEC);
+  cmsghdr *c = CMSG_FIRSTHDR(&m);
+  if (n < 0 || c == nullptr || c->cmsg_type != SCM_RIGHTS) return;  // the server has gone
+  int fd;
+  memcpy(&fd, CMSG_DATA(c), sizeof fd);
+  speak_to(fd, std::string(line.data(), static_cast<size_t>(n)), timeout);
+  close(fd);
+}
+
+class Pool {
+ public:
+  Pool(int listener, const PoolOptions &o) : listener_(listener), o_(o) {}
+
+  void run() {
+    for (;;) {
+      keep_workers();
+      if (failed_starts_ >= max_failed_starts) {
+        fprintf(stderr, "%s: procesy robocze koncza prace przed gotowoscia\n", program);
+        break;
+      }
+      dispatch();
+      if (idle_over()) break;
+      wait_and_handle();
+    }
+    for (Worker &w : workers_) {
+      kill(w.pid, SIGKILL);
+      waitpid(w.pid, nullptr, 0);
+      close(w.control);
+    }
+  }
+
+ private:
+  size_t count(State s) const {
+    return static_cast<size_t>(std::count_if(workers_.begin(), workers_.end(), [s](const Worker &w) { return w.state == s; }));
+  }
+
+  // As many waiting workers as syntheses may run at once: a worker that takes
+  // a request is replaced at once, so the next client never waits for a start.
+  void keep_workers() {
+    while (count(State::starting) + count(State::ready) < static_cast<size_t>(o_.workers) &&
+           failed_starts_ < max_failed_starts) {
+      if (!start_worker()) {
+        ++failed_starts_;
+        return;
+      }
+    }
+  }
+
+  bool start_worker() {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0) {
+      close(pair[0]);
+      close(pair[1]);
+      return false;
+    }
+    if (pid == 0) {
+      // Only the control socket and the standard descriptors: the listener
+      // and other clients' connections stay with the server.
+      dup2(pair[1], 3);
+      close_range(4, ~0u, 0);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(0);
+      worker_main(3, o_.timeout);
+      _exit(0);
+    }
+    close(pair[1]);
+    workers_.push_back({pid, pair[0], State::starting});
+    return true;
+  }
+
+  void dispatch() {
+    while (!queue_.empty() && count(State::busy) < static_cast<size_t>(o_.workers)) {
+      auto w = std::find_if(workers_.begin(), workers_.end(), [](const Worker &x) { return x.state == State::ready; });
+      if (w == workers_.end()) return;
+      Request &r = queue_.front();
+      char space[CMSG_SPACE(sizeof(int))] = {};
+      iovec io = {r.line.data(), r.line.size()};
+      msghdr m{};
+      m.msg_iov = &io;
+      m.msg_iovlen = 1;
+      m.msg_control = space;
+      m.msg_controllen = sizeof space;
+      cmsghdr *c = CMSG_FIRSTHDR(&m);
+      c->cmsg_level = SOL_SOCKET;
+      c->cmsg_type = SCM_RIGHTS;
+      c->cmsg_len = CMSG_LEN(sizeof(int));
+      memcpy(CMSG_DATA(c), &r.fd, sizeof r.fd);
+      if (sendmsg(w->control, &m, MSG_NOSIGNAL) < 0) {
+        // The worker died after saying it was ready; its end is noticed on
+        // its control socket, and the request goes to the next one.
+        w->state = State::starting;
+        continue;
+      }
+      w->state = State::busy;
+      close(r.fd);
+      queue_.pop_front();
+      keep_workers();
+    }
+  }
+
+  bool idle_over() const {
+    if (o_.idle <= 0 || !pending_.empty() || !queue_.empty() || count(State::busy) > 0) return false;
+    return clock::now() - last_ >= std::chrono::seconds(o_.idle);
+  }
+
+  void wait_and_handle() {
+    std::vector<pollfd> fds;
+    bool listening = pending_.size() < max_pending;
+    fds.push_back({listening ? listener_ : -1, POLLIN, 0});
+    for (const Worker &w : workers_) fds.push_back({w.control, POLLIN, 0});
+    for (const Pending &p : pending_) fds.push_back({p.fd, POLLIN, 0});
+    auto wait = std::chrono::milliseconds(1000);
+    auto now = clock::now();
+    for (const Pending &p : pending_)
+      wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(p.deadline - now) + std::chrono::milliseconds(1));
+    int r = poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait.count(), 0)));
+    if (r < 0 && errno != EINTR) {
+      perror("espeak-engine: poll");
+      return;
+    }
+    // Workers and pending clients first, in the order of fds; the lists are
+    // only shortened after their loops.
+    size_t at = 1;
+    std::vector<bool> ended(workers_.size(), false);
+    for (size_t i = 0; i < workers_.size(); ++i, ++at)
+      if (fds[at].revents != 0) ended[i] = !worker_spoke(workers_[i]);
+    std::vector<bool> done(pending_.size(), false);
+    for (size_t i = 0; i < pending_.size(); ++i, ++at)
+      if (fds[at].revents != 0) done[i] = read_pending(pending_[i]);
+    now = clock::now();
+    for (size_t i = 0; i < pending_.size(); ++i)
+      if (!done[i] && now >= pending_[i].deadline) {
+        close(pending_[i].fd);
+        done[i] = true;
+      }
+    size_t k = 0;
+    for (size_t i = 0; i < workers_.size(); ++i)
+      if (!ended[i]) workers_[k++] = workers_[i];
+    workers_.resize(k);
+    k = 0;
+    for (size_t i = 0; i < pending_.size(); ++i)
+      if (!done[i]) {
+        if (k != i) pending_[k] = std::move(pending_[i]);
+        ++k;
+      }
+    pending_.resize(k);
+    if (listening && (fds[0].revents & POLLIN) != 0) accept_clients();
+  }
+
+  // False when the worker has ended (it is then reaped).
+  bool worker_spoke(Worker &w) {
+    char c = 0;
+    ssize_t n = recv(w.control, &c, 1, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+    if (n == 1 && c == ready_signal) {
+      w.state = State::ready;
+      failed_starts_ = 0;
+      return true;
+    }
+    close(w.control);
+    waitpid(w.pid, nullptr, 0);
+    if (w.state == State::busy) last_ = clock::now();
+    else ++failed_starts_;
+    return false;
+  }
+
+  // True when the connection leaves the pending list (queued or closed).
+  bool read_pending(Pending &p) {
+    char buf[8192];
+    ssize_t n = recv(p.fd, buf, sizeof buf, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+    if (n < 0 || (n == 0 && p.bytes.empty())) {
+      close(p.fd);
+      return true;
+    }
+    size_t old = p.bytes.size();
+    p.bytes.append(buf, static_cast<size_t>(n));
+    size_t lf = p.bytes.find('\n', old);
+    size_t text = lf != std::string::npos ? lf : p.bytes.size();
+    if (text > max_line) {
+      fprintf(stderr, "%s: wiersz dluzszy niz %zu bajtow, polaczenie zamkniete\n", program, max_line);
+      close(p.fd);
+      return true;
+    }
+    // An unterminated last line is still spoken.
+    if (lf == std::string::npos && n > 0) return false;
+    p.bytes.resize(text);
+    if (!p.bytes.empty() && p.bytes.back() == '\r') p.bytes.pop_back();
+    queue_.push_back({p.fd, std::move(p.bytes)});
+    return true;
+  }
+
+  void accept_clients() {
+    while (pending_.size() < max_pending) {
+      int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) return;
+      last_ = clock::now();
+      if (!standin::peer_allowed(program, fd, o_.any_user)) {
+        close(fd);
+        continue;
+      }
+      pending_.push_back({fd, last_ + std::chrono::seconds(o_.firstline), {}});
+    }
+  }
+
+  int listener_;
+  PoolOptions o_;
+  std::vector<Worker> workers_;
+  std::vector<Pending> pending_;
+  std::deque<Request> queue_;
+  clock::time_point last_ = clock::now();
+  int failed_starts_ = 0;
+};
+
+}  // namespace
+
+void serve(int listener, const PoolOptions &options) {
+  // Accepting goes on until the queue is empty, which must not block.
+  fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
+  Pool(listener, options).run();
+}
+
+}  // namespace engine

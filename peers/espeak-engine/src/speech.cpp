@@ -1,0 +1,108 @@
+// The worker's side: espeak-ng's samples go to the client while they are
+// made, and a client that has gone ends its synthesis at the next chunk.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <espeak-ng/speak_lib.h>
+
+#include "engine.h"
+#include "standin.h"
+
+namespace engine {
+namespace {
+
+constexpr const char *program = "espeak-engine";
+// Milliseconds of speech per callback: how far synthesis runs ahead of a
+// check that the client is still there.
+constexpr int chunk_ms = 20;
+
+using clock = std::chrono::steady_clock;
+
+struct Client {
+  int fd;
+  long long wait_left_ms;  // what is left of the client's time to take its speech
+};
+
+bool gone(int fd) {
+  pollfd p = {fd, 0, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+}
+
+// The time spent waiting for room is added up over the whole exchange, so a
+// client that takes its speech a byte at a time cannot stretch it for ever.
+bool send_all(Client *c, const char *p, size_t n) {
+  while (n > 0) {
+    ssize_t w = send(c->fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (w > 0) {
+      p += w;
+      n -= static_cast<size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    if (c->wait_left_ms <= 0) return false;
+    auto t0 = clock::now();
+    pollfd pf = {c->fd, POLLOUT, 0};
+    int r = poll(&pf, 1, static_cast<int>(c->wait_left_ms));
+    c->wait_left_ms -= std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count();
+    if (r < 0 && errno != EINTR) return false;
+    if (r > 0 && (pf.revents & (POLLERR | POLLHUP)) != 0) return false;
+  }
+  return true;
+}
+
+int stream_out(short *wav, int count, espeak_EVENT *events) {
+  auto *c = static_cast<Client *>(events->user_data);
+  if (c == nullptr) return 0;  // the warm-up: nobody to send to
+  bool ok = wav != nullptr && count > 0
+                ? send_all(c, reinterpret_cast<const char *>(wav), static_cast<size_t>(count) * sizeof(short))
+                : !gone(c->fd);
+  return ok ? 0 : 1;  // 1 tells espeak-ng to stop
+}
+
+bool synth(const std::string &utf8, Client *client) {
+  espeak_ERROR e = espeak_Synth(utf8.c_str(), utf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, client);
+  if (e != EE_OK) fprintf(stderr, "%s: synteza nie powiodla sie (blad espeak-ng %d)\n", program, static_cast<int>(e));
+  return e == EE_OK;
+}
+
+}  // namespace
+
+bool start_espeak(const Voice &v, int volume) {
+  int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, chunk_ms, nullptr, espeakINITIALIZE_DONT_EXIT);
+  if (rate <= 0) {
+    fprintf(stderr, "%s: nie mozna uruchomic espeak-ng\n", program);
+    return false;
+  }
+  if (rate != v.samplerate) {
+    fprintf(stderr, "%s: espeak-ng daje %d Hz, plik glosu podaje '%d'\n", program, rate, v.samplerate);
+    return false;
+  }
+  std::string name = v.variant.empty() ? v.voice : v.voice + "+" + v.variant;
+  if (espeak_SetVoiceByName(name.c_str()) != EE_OK) {
+    fprintf(stderr, "%s: espeak-ng nie zna glosu '%s'\n", program, name.c_str());
+    return false;
+  }
+  espeak_SetParameter(espeakRATE, v.rate, 0);
+  espeak_SetParameter(espeakPITCH, v.pitch, 0);
+  espeak_SetParameter(espeakVOLUME, volume, 0);
+  espeak_SetSynthCallback(stream_out);
+  return true;
+}
+
+// Every worker is a fresh copy of the serving process, so every request
+// starts from one synthesiser state.  The first synthesis of a copy costs
+// more (its pages are copied on first write): it is paid here, before any
+// client waits, with the same sentence each time so the state stays one.
+void warm_up() { synth("Dzie\xc5\x84 dobry.", nullptr); }
+
+void speak_to(int fd, const std::string &line, int timeout_seconds) {
+  Client client{fd, timeout_seconds * 1000LL};
+  synth(standin::speakable(iso2_to_utf8(line)), &client);
+}
+
+}  // namespace engine
