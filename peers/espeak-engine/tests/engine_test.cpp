@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -230,16 +231,15 @@ TEST(Serving, ConcurrentClientsBadClientsAndTheIdleEnd) {
   std::vector<int16_t> reference = speak(&h, polish);
   ASSERT_GT(reference.size(), 11025u);
 
-  // espeak-ng varies a sentence by a few samples from one run to the next,
-  // so each client's speech is checked by its length against its own text
-  // spoken alone: texts of different lengths show any mix-up or truncation.
+  // Texts of different lengths show any mix-up or truncation; every request
+  // starts from one synthesiser state, so each must match its text alone.
   std::vector<std::string> texts;
-  std::vector<size_t> alone;
+  std::vector<std::vector<int16_t>> alone;
   for (int k = 1; k <= 4; ++k) {
     std::string t;
     for (int i = 0; i < k; ++i) t += polish + std::string(" ");
     texts.push_back(t);
-    alone.push_back(speak(&h, t.c_str()).size());
+    alone.push_back(speak(&h, t.c_str()));
   }
   std::vector<std::vector<int16_t>> got(texts.size());
   std::vector<std::thread> clients;
@@ -250,20 +250,20 @@ TEST(Serving, ConcurrentClientsBadClientsAndTheIdleEnd) {
     });
   for (auto &c : clients) c.join();
   for (size_t k = 0; k < texts.size(); ++k) {
-    EXPECT_NEAR(static_cast<double>(got[k].size()), static_cast<double>(alone[k]), alone[k] * 0.01) << "client " << k;
+    EXPECT_TRUE(got[k] == alone[k]) << "client " << k << ": " << got[k].size() << " vs " << alone[k].size();
     EXPECT_GT(peak(got[k]), 3000) << "client " << k;
   }
-  EXPECT_GT(alone[1], alone[0] * 3 / 2);
+  EXPECT_GT(alone[1].size(), alone[0].size() * 3 / 2);
 
-  {  // an over-long line is refused with a clean close
-    int fd = orvanta::native_connect(&h, nullptr);
-    ASSERT_GE(fd, 0);
-    testnet::send_bytes(fd, std::string(70000, 'a'));
-    char b;
-    pollfd p = {fd, POLLIN, 0};
-    EXPECT_EQ(poll(&p, 1, 5000), 1);
-    EXPECT_LE(recv(fd, &b, 1, 0), 0);
-    close(fd);
+  // The line limit is exact: 65536 bytes before the line feed are spoken,
+  // one more is refused with a clean close, even when the line feed comes in
+  // the same piece.
+  for (size_t text : {size_t{65536}, size_t{65537}}) {
+    std::string line = "tak" + std::string(text - 3, ' ') + "\n";
+    int32_t count = 0;
+    Samples s(orvanta::native_wave(&h, line.c_str(), &count, nullptr));
+    if (text == 65536) EXPECT_GT(count, 2000) << text;
+    else EXPECT_EQ(s, nullptr) << text;
   }
   {  // a client that leaves mid-stream
     int fd = orvanta::native_send(&h, "Bardzo d\xb3ugie zdanie, kt\xf3re m\xf3wi si\xea d\xb3ugo i jeszcze d\xb3u\xbf" "ej.", nullptr);
@@ -272,7 +272,7 @@ TEST(Serving, ConcurrentClientsBadClientsAndTheIdleEnd) {
     EXPECT_GT(recv(fd, b, sizeof b, MSG_WAITALL), 0);
     testnet::reset_close(fd);
   }
-  EXPECT_NEAR(static_cast<double>(speak(&h, polish).size()), static_cast<double>(reference.size()), reference.size() * 0.01);
+  EXPECT_TRUE(speak(&h, polish) == reference);
   EXPECT_NE(e.err().find("dluzszy niz 65536"), std::string::npos) << e.err();
 
   auto t0 = Clock::now();
@@ -320,6 +320,173 @@ TEST(Serving, TheVoiceFilesRateIsApplied) {
     count[i] = speak(&h, polish).size();
   }
   EXPECT_GT(count[0], count[1] * 2) << count[0] << " vs " << count[1];
+}
+
+// A server of the test's own, ended by the test: `lines` are added to the
+// test voice file.
+struct Running {
+  Running(const TempDir &dir, const std::string &lines, std::vector<std::string> extra = {})
+      : port(testnet::free_port()), engine(dir, with_args(dir, lines, extra)) {}
+  std::vector<std::string> with_args(const TempDir &dir, const std::string &lines, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--port", std::to_string(port), "-l", dir.write("v", test_voice(165, 20) + lines)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+  int port;
+  Engine engine;
+};
+
+// About 5000 words: over half an hour of speech, seconds of synthesis.
+std::string long_text(int sentences = 834) {
+  std::string t;
+  for (int i = 0; i < sentences; ++i) t += "Ala ma kota, a kot ma Al\xea. ";
+  return t;
+}
+
+// A client that closes or resets in the middle of a long request frees its
+// worker at once: with a single worker, the next sentence does not wait for
+// the seconds the rest of the long synthesis would take.
+TEST(Serving, AnAbandonedRequestEndsAtOnce) {
+  TempDir dir;
+  Running r(dir, "workers = 1\n");
+  ASSERT_TRUE(r.engine.wait_listening(r.port));
+  OrvaHandle h = native_handle(r.port);
+  const char short_text[] = "Dzie\xf1 dobry.";
+  double usual = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    auto t0 = Clock::now();
+    ASSERT_FALSE(speak(&h, short_text).empty());
+    usual = std::min(usual, ms_since(t0));
+  }
+  for (bool reset : {false, true}) {
+    int fd = orvanta::native_send(&h, long_text().c_str(), nullptr);
+    ASSERT_GE(fd, 0);
+    std::string some(100000, '\0');
+    pollfd p = {fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    EXPECT_EQ(recv(fd, some.data(), some.size(), MSG_WAITALL), static_cast<ssize_t>(some.size()));
+    if (reset) testnet::reset_close(fd);
+    else close(fd);
+    auto t0 = Clock::now();
+    EXPECT_FALSE(speak(&h, short_text).empty());
+    EXPECT_LT(ms_since(t0), 1000) << (reset ? "reset" : "close") << "; alone it takes " << usual << " ms";
+  }
+}
+
+// Four long requests at once are synthesised side by side: every client has
+// its first samples before any of them has its last.
+TEST(Serving, LongRequestsAtOnceOverlap) {
+  TempDir dir;
+  Running r(dir, "workers = 4\n");
+  ASSERT_TRUE(r.engine.wait_listening(r.port));
+  std::string text = long_text(80);
+  std::vector<double> first(4), last(4);
+  std::vector<size_t> bytes(4);
+  auto t0 = Clock::now();
+  std::vector<std::thread> clients;
+  for (int k = 0; k < 4; ++k)
+    clients.emplace_back([&, k] {
+      OrvaHandle h = native_handle(r.port);
+      int fd = orvanta::native_send(&h, text.c_str(), nullptr);
+      if (fd < 0) return;
+      char buf[65536];
+      for (;;) {
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 20000) != 1) break;
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        if (bytes[k] == 0) first[k] = ms_since(t0);
+        bytes[k] += static_cast<size_t>(n);
+      }
+      last[k] = ms_since(t0);
+      close(fd);
+    });
+  for (auto &c : clients) c.join();
+  for (int k = 0; k < 4; ++k) EXPECT_GT(bytes[k], 22050u * 2 * 60) << "client " << k;  // a minute of speech each
+  EXPECT_LT(*std::max_element(first.begin(), first.end()), *std::min_element(last.begin(), last.end()));
+}
+
+// Connections that send nothing neither lock others out nor stay for ever;
+// clients beyond the workers wait their turn and are not closed unheard.
+TEST(Serving, SilentConnectionsLockNobodyOutAndExtraClientsWait) {
+  TempDir dir;
+  Running r(dir, "workers = 1\nfirstline = 1\n");
+  ASSERT_TRUE(r.engine.wait_listening(r.port));
+  OrvaHandle h = native_handle(r.port);
+  std::vector<int16_t> reference = speak(&h, polish);
+  ASSERT_FALSE(reference.empty());
+  std::vector<int> silent;
+  for (int i = 0; i < 40; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = testnet::loopback(r.port);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    silent.push_back(fd);
+  }
+  EXPECT_TRUE(speak(&h, polish) == reference);
+
+  std::vector<std::vector<int16_t>> got(3);
+  std::vector<std::thread> clients;
+  for (size_t k = 0; k < got.size(); ++k)
+    clients.emplace_back([&, k] {
+      OrvaHandle mine = native_handle(r.port);
+      got[k] = speak(&mine, polish);
+    });
+  for (auto &c : clients) c.join();
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(got[k] == reference) << "client " << k;
+
+  for (int fd : silent) {  // each dropped after the first-line limit
+    pollfd p = {fd, POLLIN, 0};
+    char b;
+    EXPECT_EQ(poll(&p, 1, 5000), 1);
+    EXPECT_LE(recv(fd, &b, 1, 0), 0);
+    close(fd);
+  }
+}
+
+// What the library makes of "Straße" and "©" carries engine markers; they
+// shape the speech but are never read out, while a lone tilde is.
+TEST(Serving, TildeMarkersAreNotReadAloud) {
+  TempDir dir;
+  Running r(dir, "");
+  ASSERT_TRUE(r.engine.wait_listening(r.port));
+  OrvaHandle h = native_handle(r.port);
+  struct Row { const char *marked, *plain; } rows[] = {{"Stras~'e", "Strase"}, {" k~!opyrajt ", " kopyrajt "}};
+  for (const Row &row : rows) {
+    double marked = static_cast<double>(speak(&h, row.marked).size());
+    double plain = static_cast<double>(speak(&h, row.plain).size());
+    EXPECT_NEAR(marked, plain, plain * 0.05) << row.marked;
+  }
+  size_t with_tilde = speak(&h, "tak ~ nie").size();
+  size_t without = speak(&h, "tak nie").size();
+  EXPECT_GT(with_tilde, without + 22050 / 5) << "the word for ~ takes a fifth of a second at least";
+}
+
+// Only the user who runs the engine is served, unless --any-user is given.
+TEST(Serving, OnlyItsOwnUserIsServedUnlessAnyUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the client runs as another user through setpriv --reuid";
+  for (bool any : {false, true}) {
+    TempDir dir;
+    std::vector<std::string> extra;
+    if (any) extra.push_back("--any-user");
+    Running r(dir, "", extra);
+    ASSERT_TRUE(r.engine.wait_listening(r.port));
+    std::string cmd = "timeout 10 setpriv --reuid 65534 --regid 65534 --clear-groups bash -c "
+                      "'exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(r.port) +
+                      " && printf \"Dzien dobry.\\n\" >&3 && cat <&3' 2>/dev/null | wc -c";
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    long bytes = -1;
+    EXPECT_EQ(fscanf(p, "%ld", &bytes), 1);
+    pclose(p);
+    if (any) {
+      EXPECT_GT(bytes, 22050) << "served with --any-user";
+    } else {
+      EXPECT_EQ(bytes, 0) << "another user's client";
+      EXPECT_NE(r.engine.err().find("uzytkownika '65534' odrzucone"), std::string::npos) << r.engine.err();
+      OrvaHandle h = native_handle(r.port);
+      EXPECT_FALSE(speak(&h, polish).empty()) << "its own user is still served";
+    }
+  }
 }
 
 // The library finds nobody on the port, starts the engine itself with its
