@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ std::vector<Engine> read_engines(const std::string &path, std::string *error);
 
 // Speech in memory.  speech_init gives espeak-ng's sample rate in Hz, 0 or
 // less when it did not start; synthesize is false when espeak-ng failed.
+// espeak-ng is one state for the whole process: one synthesis at a time.
 int speech_init();
 bool synthesize(const Engine &engine, int volume, int rate, const std::string &text,
                 std::vector<int16_t> *samples);
@@ -46,6 +48,7 @@ struct Service {
   std::vector<Engine> engines;
   std::string dir;
   int sample_rate = 0;  // Hz, as espeak-ng makes every voice
+  mutable std::mutex speech;  // held around each synthesis
 };
 
 // Answers one command line (without its line feed): the bytes to send back.

@@ -49,7 +49,7 @@ bool parse_engine(std::string_view line, Engine *engine) {
 std::vector<Engine> read_engines(const std::string &path, std::string *error) {
   std::ifstream in(path);
   if (!in) {
-    *error = "cannot read " + path;
+    *error = "nie mozna czytac pliku '" + path + "'";
     return {};
   }
   std::vector<Engine> engines;
@@ -60,12 +60,13 @@ std::vector<Engine> read_engines(const std::string &path, std::string *error) {
     if (first == std::string::npos || line[first] == '#') continue;
     Engine engine;
     if (!parse_engine(std::string_view(line).substr(first), &engine)) {
-      *error = path + ":" + std::to_string(n) + ": expected number:espeak-voice:name:gender:language:vendor";
+      *error = path + ":" + std::to_string(n) + ": bledny wiersz '" + line +
+               "' (oczekiwano numer:glos-espeak:nazwa:plec:jezyk:producent)";
       return {};
     }
     engines.push_back(std::move(engine));
   }
-  if (engines.empty()) *error = path + ": no engines";
+  if (engines.empty()) *error = path + ": brak glosow";
   return engines;
 }
 

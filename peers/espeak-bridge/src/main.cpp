@@ -1,5 +1,6 @@
-// espeak-bridge: listens on 127.0.0.1, serves one connection at a time, and
-// stops by itself after an idle time.
+// espeak-bridge: listens on 127.0.0.1, serves each connection in a thread of
+// its own, and stops by itself after an idle time.
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,10 +17,15 @@
 #include <unistd.h>
 
 #include "bridge.h"
+#include "standin.h"
 
 namespace {
 
-constexpr size_t kMaxLine = 64 * 1024;
+constexpr const char *kProgram = "espeak-bridge";
+// Bytes of a command line before its line feed.
+constexpr size_t kMaxLine = 65536;
+// Connections served at once; more wait in the kernel's accept queue.
+constexpr int kMaxSessions = 64;
 
 const char kUsage[] =
     "Uzycie: espeak-bridge [--port N] [--idle SEKUNDY] [--dir KATALOG] [--engines PLIK]\n"
@@ -28,8 +35,11 @@ const char kUsage[] =
     "  --idle SEKUNDY      konczy prace po tylu sekundach bez polaczen (domyslnie 300; 0: nigdy)\n"
     "  --dir KATALOG       katalog plikow polecenia outFile NAZWA (domyslnie biezacy)\n"
     "  --engines PLIK      lista glosow: numer:glos-espeak:nazwa:plec:jezyk:producent\n"
-    "  --client-timeout S  rozlacza klienta milczacego przez S sekund lub nieodbierajacego\n"
-    "                      odpowiedzi w ciagu S sekund (domyslnie 10)\n";
+    "  --client-timeout S  sekundy na kazde polecenie (caly wiersz, liczac od poprzedniej\n"
+    "                      odpowiedzi) i na odebranie kazdej odpowiedzi (domyslnie 10)\n"
+    "  --any-user          obsluguje procesy kazdego uzytkownika; bez tej opcji tylko\n"
+    "                      uzytkownika, ktory uruchomil serwer\n"
+    "Polecenie moze miec najwyzej 65536 bajtow przed znakiem LF.\n";
 
 struct Options {
   int port = 8765;
@@ -37,6 +47,7 @@ struct Options {
   int client_timeout = 10;
   std::string dir = ".";
   std::string engines;
+  bool any_user = false;
 };
 
 bool parse_number(const char *text, int low, int high, int *out) {
@@ -56,19 +67,29 @@ int parse_options(int argc, char **argv, Options *o) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
-    bool ok = v != nullptr;
-    if (a == "--port" && ok) ok = parse_number(v, 0, 65535, &o->port);
-    else if (a == "--idle" && ok) ok = parse_number(v, 0, 1000000, &o->idle);
-    else if (a == "--client-timeout" && ok) ok = parse_number(v, 1, 3600, &o->client_timeout);
-    else if (a == "--dir" && ok) o->dir = v;
-    else if (a == "--engines" && ok) o->engines = v;
-    else ok = false;
-    if (!ok) {
-      std::fprintf(stderr, "espeak-bridge: bledny argument '%s'\n%s", argv[i], kUsage);
+    if (a == "--any-user") {
+      o->any_user = true;
+      continue;
+    }
+    if (a != "--port" && a != "--idle" && a != "--client-timeout" && a != "--dir" && a != "--engines") {
+      std::fprintf(stderr, "%s: nieznana opcja '%s'\n%s", kProgram, argv[i], kUsage);
       return 3;
     }
-    ++i;
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s: brak wartosci opcji '%s'\n%s", kProgram, argv[i], kUsage);
+      return 3;
+    }
+    const char *v = argv[++i];
+    bool ok = true;
+    if (a == "--port") ok = parse_number(v, 0, 65535, &o->port);
+    else if (a == "--idle") ok = parse_number(v, 0, 1000000, &o->idle);
+    else if (a == "--client-timeout") ok = parse_number(v, 1, 3600, &o->client_timeout);
+    else if (a == "--dir") o->dir = v;
+    else o->engines = v;
+    if (!ok) {
+      std::fprintf(stderr, "%s: bledna wartosc '%s' opcji %s\n%s", kProgram, v, a.c_str(), kUsage);
+      return 3;
+    }
   }
   return -1;
 }
@@ -83,7 +104,7 @@ int listen_on(int port, int *bound) {
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0 ||
+  if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, SOMAXCONN) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
     close(fd);
     return -1;
@@ -114,31 +135,40 @@ bool send_all(int fd, const std::string &bytes, int timeout_s) {
   return true;
 }
 
-// One connection: lines in, answers out, until the client closes, falls
-// silent, or stops taking its answers.
+using Clock = std::chrono::steady_clock;
+
+// One connection: lines in, answers out, until the client closes, stops
+// taking its answers, or lets a command's time run out.  The time of a
+// command runs from the end of the previous answer to the line feed, so a
+// client that trickles its bytes is dropped as surely as a silent one.
 void serve(int fd, const bridge::Service &service, int timeout_s) {
   bridge::Session session;
   std::string buffer;
   bool discarding = false;  // inside a line that was too long
   char chunk[8192];
+  auto deadline = Clock::now() + std::chrono::seconds(timeout_s);
   for (;;) {
     size_t nl;
     while ((nl = buffer.find('\n')) != std::string::npos) {
+      bool too_long = !discarding && nl > kMaxLine;
       std::string line = buffer.substr(0, nl);
       buffer.erase(0, nl + 1);
-      if (discarding) {
-        discarding = false;
-        continue;
-      }
-      if (!send_all(fd, bridge::answer(service, session, line), timeout_s)) return;
+      std::string reply;
+      if (too_long) reply = "501 Zbyt dluga linia\n";
+      else if (!discarding) reply = bridge::answer(service, session, line);
+      discarding = false;
+      if (!reply.empty() && !send_all(fd, reply, timeout_s)) return;
+      deadline = Clock::now() + std::chrono::seconds(timeout_s);
     }
     if (buffer.size() > kMaxLine) {
       if (!discarding && !send_all(fd, "501 Zbyt dluga linia\n", timeout_s)) return;
       discarding = true;
       buffer.clear();
     }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
     pollfd p{fd, POLLIN, 0};
-    int r = poll(&p, 1, timeout_s * 1000);
+    int r = poll(&p, 1, static_cast<int>(left));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return;
     ssize_t n = recv(fd, chunk, sizeof chunk, 0);
@@ -147,6 +177,14 @@ void serve(int fd, const bridge::Service &service, int timeout_s) {
     buffer.append(chunk, static_cast<size_t>(n));
   }
 }
+
+// Sessions at work, and when the last one ended: the idle end counts from it.
+struct Activity {
+  std::atomic<int> sessions{0};
+  std::atomic<Clock::rep> last{Clock::now().time_since_epoch().count()};
+  void touch() { last = Clock::now().time_since_epoch().count(); }
+  Clock::time_point last_time() const { return Clock::time_point(Clock::duration(last.load())); }
+};
 
 }  // namespace
 
@@ -163,19 +201,19 @@ int main(int argc, char **argv) {
     std::string error;
     service.engines = bridge::read_engines(o.engines, &error);
     if (service.engines.empty()) {
-      std::fprintf(stderr, "espeak-bridge: %s\n", error.c_str());
+      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
       return 2;
     }
   }
   service.sample_rate = bridge::speech_init();
   if (service.sample_rate <= 0) {
-    std::fputs("espeak-bridge: espeak-ng nie wystartowal\n", stderr);
+    std::fprintf(stderr, "%s: nie mozna uruchomic espeak-ng\n", kProgram);
     return 1;
   }
   int port = 0;
   int listener = listen_on(o.port, &port);
   if (listener < 0) {
-    std::fprintf(stderr, "espeak-bridge: 127.0.0.1:%d: %s\n", o.port, std::strerror(errno));
+    std::fprintf(stderr, "%s: nie mozna nasluchiwac na 127.0.0.1:%d: %s\n", kProgram, o.port, std::strerror(errno));
     return 1;
   }
   if (o.port == 0) {
@@ -183,24 +221,35 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
   }
 
-  using clock = std::chrono::steady_clock;
-  auto last = clock::now();
+  Activity activity;
   for (;;) {
-    int wait = -1;
-    if (o.idle > 0) {
-      auto left = std::chrono::seconds(o.idle) - (clock::now() - last);
-      if (left <= clock::duration::zero()) break;
+    bool full = activity.sessions.load() >= kMaxSessions;
+    int wait = full ? 50 : -1;
+    if (o.idle > 0 && activity.sessions.load() == 0) {
+      auto left = std::chrono::seconds(o.idle) - (Clock::now() - activity.last_time());
+      if (left <= Clock::duration::zero()) break;
       wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+    } else if (o.idle > 0) {
+      wait = 50;  // look again once the sessions have ended
     }
-    pollfd p{listener, POLLIN, 0};
+    pollfd p{full ? -1 : listener, POLLIN, 0};
     int r = poll(&p, 1, wait);
     if (r < 0 && errno != EINTR) break;
     if (r <= 0) continue;
     int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    serve(fd, service, o.client_timeout);
-    close(fd);
-    last = clock::now();
+    activity.touch();
+    if (!standin::peer_allowed(kProgram, fd, o.any_user)) {
+      close(fd);
+      continue;
+    }
+    ++activity.sessions;
+    std::thread([fd, &service, &activity, timeout = o.client_timeout] {
+      serve(fd, service, timeout);
+      close(fd);
+      activity.touch();
+      --activity.sessions;
+    }).detach();
   }
   close(listener);
   return 0;

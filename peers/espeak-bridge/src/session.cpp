@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "bridge.h"
+#include "standin.h"
 
 namespace bridge {
 namespace {
@@ -67,11 +68,15 @@ std::string speak(const Service &service, const Session &session, std::string_vi
   if (trimmed(text).empty()) return "501 Pusty tekst\n";
   const Engine &engine = session.engine != nullptr ? *session.engine : service.engines.front();
   std::vector<int16_t> samples;
-  if (!synthesize(engine, session.volume, session.rate, std::string(text), &samples))
-    return "503 Błąd syntezy\n";
+  bool made;
+  {
+    std::lock_guard<std::mutex> lock(service.speech);
+    made = synthesize(engine, session.volume, session.rate, standin::speakable(text), &samples);
+  }
+  if (!made) return "503 Blad syntezy\n";
   std::string wav = make_wav(samples, service.sample_rate);
   if (session.pipe) return "200:wav:" + std::to_string(wav.size()) + "\n" + wav;
-  if (!write_file(service.dir, session.out_file, wav)) return "504 Nie można zapisać pliku\n";
+  if (!write_file(service.dir, session.out_file, wav)) return "504 Nie mozna zapisac pliku\n";
   return "201 " + session.out_file + "\n";
 }
 
@@ -102,13 +107,13 @@ std::string answer(const Service &service, Session &session, std::string_view li
       session.out_file.clear();
       return kOk;
     }
-    if (!safe_file_name(arg)) return "501 Błędna nazwa pliku\n";
+    if (!safe_file_name(arg)) return "501 Bledna nazwa pliku\n";
     session.pipe = false;
     session.out_file = std::string(arg);
     return kOk;
   }
-  if (command == "setVol") return parse_int(arg, 0, 100, &session.volume) ? kOk : "501 Błędna głośność\n";
-  if (command == "setRate") return parse_int(arg, -10, 10, &session.rate) ? kOk : "501 Błędne tempo\n";
+  if (command == "setVol") return parse_int(arg, 0, 100, &session.volume) ? kOk : "501 Bledna glosnosc\n";
+  if (command == "setRate") return parse_int(arg, -10, 10, &session.rate) ? kOk : "501 Bledne tempo\n";
   return "500 Nieznane polecenie\n";
 }
 

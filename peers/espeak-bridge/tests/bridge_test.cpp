@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "orvanta.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -116,6 +118,22 @@ class Client {
     close(fd_);
     fd_ = -1;
   }
+  int fd() const { return fd_; }
+  // Data (or the end) waiting to be read right now.
+  bool readable() {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+  }
+  // The bridge has closed the connection (anything unread is discarded).
+  bool closed() {
+    char c[256];
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 0) != 1) return false;
+      ssize_t n = recv(fd_, c, sizeof c, MSG_DONTWAIT);
+      if (n <= 0) return true;
+    }
+  }
 
  private:
   bool read_bytes(char *c, size_t n) {
@@ -168,10 +186,10 @@ TEST(EspeakBridge, AnswersEveryCommandWithACodedLine) {
   } rows[] = {
       {"setEngine 2", "200 OK"},        {"setEngine 99", "501 Nieznany silnik"},
       {"setEngine x", "501 Nieznany silnik"},
-      {"setVol 100", "200 OK"},         {"setVol 101", "501 Błędna głośność"},
-      {"setVol", "501 Błędna głośność"}, {"setRate -10", "200 OK"},
-      {"setRate 11", "501 Błędne tempo"}, {"outFile ../x.wav", "501 Błędna nazwa pliku"},
-      {"outFile a/b.wav", "501 Błędna nazwa pliku"}, {"outFile .hidden", "501 Błędna nazwa pliku"},
+      {"setVol 100", "200 OK"},         {"setVol 101", "501 Bledna glosnosc"},
+      {"setVol", "501 Bledna glosnosc"}, {"setRate -10", "200 OK"},
+      {"setRate 11", "501 Bledne tempo"}, {"outFile ../x.wav", "501 Bledna nazwa pliku"},
+      {"outFile a/b.wav", "501 Bledna nazwa pliku"}, {"outFile .hidden", "501 Bledna nazwa pliku"},
       {"speakMe Ala ma kota", "502 Brak polecenia outFile"},
       {"outFile pipe", "200 OK"},       {"speakMe   ", "501 Pusty tekst"},
       {"hello", "500 Nieznane polecenie"}, {"", "500 Nieznane polecenie"},
@@ -279,6 +297,95 @@ TEST(EspeakBridge, StopsByItselfWhenIdle) {
   EXPECT_EQ(bridge.ended_within(5000), 0);
 }
 
+// The command line limit is exact, even when the line feed comes in the same
+// piece as the excess byte.
+TEST(EspeakBridge, ALineOf65536BytesIsTakenOneMoreIsRefused) {
+  Bridge bridge({});
+  Client c(bridge.port());
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(c.ask("setVol 50" + std::string(65536 - 9, ' ')), "200 OK");
+  EXPECT_EQ(c.ask("setVol 50" + std::string(65537 - 9, ' ')), "501 Zbyt dluga linia");
+  EXPECT_EQ(c.ask("setVol 50"), "200 OK");
+}
+
+// getEngine is answered while another client's long text is synthesised.
+TEST(EspeakBridge, ServesOthersWhileItSpeaks) {
+  Bridge bridge({});
+  Client speaker(bridge.port());
+  ASSERT_TRUE(speaker.ok());
+  EXPECT_EQ(speaker.ask("outFile pipe"), "200 OK");
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "Ala ma kota, a kot ma Alę. ";
+  speaker.send_text("speakMe " + text + "\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the synthesis is under way
+
+  Client asker(bridge.port());
+  ASSERT_TRUE(asker.ok());
+  asker.send_text("getEngine\n");
+  int engines = 0;
+  std::string line;
+  while ((line = asker.line()).rfind("297:", 0) == 0) ++engines;
+  EXPECT_EQ(engines, 4);
+  EXPECT_EQ(line, "200 OK");
+  EXPECT_FALSE(speaker.readable()) << "the long text was done before getEngine was answered: no overlap shown";
+  std::string head = speaker.line();
+  EXPECT_EQ(head.rfind("200:wav:", 0), 0u) << head;
+}
+
+// A client that trickles its bytes is dropped when its command's time is
+// up, whatever it keeps sending; meanwhile the library opens a bridge voice.
+TEST(EspeakBridge, ATricklingClientHoldsNobodyAndIsDropped) {
+  Bridge bridge({"--client-timeout", "1"});
+  ASSERT_GT(bridge.port(), 0);
+  Client trickler(bridge.port());
+  ASSERT_TRUE(trickler.ok());
+  trickler.send_text("g");
+
+  TempDir home;
+  std::ofstream(home.path / "orvanta.cfg") << "[ewa]\nmode = opensapi.rockbox\npatch = brenic\nvoice = \"IVONA 2 Ewa\"\nport = "
+                                           << bridge.port() << "\n";
+  fs::path was = fs::current_path();
+  fs::current_path(home.path);  // its orvanta.cfg comes first
+  setenv("HOME", home.path.c_str(), 1);
+  char *error = nullptr;
+  OrvaHandle *h = ORVA_open("ewa", &error);
+  fs::current_path(was);
+  EXPECT_NE(h, nullptr) << (error ? error : "");
+  free(error);
+  ORVA_close(h);
+
+  auto t0 = std::chrono::steady_clock::now();
+  bool dropped = false;
+  while (!dropped && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    dropped = send(trickler.fd(), "e", 1, MSG_NOSIGNAL) < 0 || trickler.closed();
+  }
+  EXPECT_TRUE(dropped) << "still served after 5 s of trickling with a 1 s command time";
+}
+
+// Only the user who runs the bridge is served, unless --any-user is given.
+TEST(EspeakBridge, OnlyItsOwnUserIsServedUnlessAnyUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the client runs as another user through setpriv --reuid";
+  for (bool any : {false, true}) {
+    std::vector<std::string> extra;
+    if (any) extra.push_back("--any-user");
+    Bridge bridge(extra);
+    ASSERT_GT(bridge.port(), 0);
+    std::string cmd = "timeout 10 setpriv --reuid 65534 --regid 65534 --clear-groups bash -c "
+                      "'exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(bridge.port()) +
+                      " && printf \"setRate 0\\n\" >&3 && head -n 1 <&3' 2>/dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char reply[64] = {};
+    bool got = fgets(reply, sizeof reply, p) != nullptr;
+    pclose(p);
+    if (any) EXPECT_STREQ(reply, "200 OK\n");
+    else EXPECT_FALSE(got) << reply;
+    Client own(bridge.port());
+    EXPECT_EQ(own.ask("setRate 0"), "200 OK") << "its own user is always served";
+  }
+}
+
 TEST(EspeakBridge, RejectsBadArgumentsAndEngineFiles) {
   TempDir dir;
   std::ofstream(dir.path / "bad.conf") << "1:pl:no gender field\n";
@@ -291,6 +398,20 @@ TEST(EspeakBridge, RejectsBadArgumentsAndEngineFiles) {
     std::string cmd = std::string(ESPEAK_BRIDGE) + " " + row.args + " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
     EXPECT_EQ(WEXITSTATUS(status), row.status) << row.args;
+  }
+  // Each message names what it refused.
+  struct { const char *args, *message; } said[] = {
+      {"--port 70000", "bledna wartosc '70000' opcji --port"},
+      {"--bogus", "nieznana opcja '--bogus'"},
+      {"--idle", "brak wartosci opcji '--idle'"},
+  };
+  for (const auto &row : said) {
+    std::string cmd = std::string(ESPEAK_BRIDGE) + " " + row.args + " 2>&1 >/dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    char first[200] = {};
+    if (p != nullptr && fgets(first, sizeof first, p) == nullptr) first[0] = '\0';
+    if (p != nullptr) pclose(p);
+    EXPECT_NE(std::string(first).find(row.message), std::string::npos) << first;
   }
 }
 
