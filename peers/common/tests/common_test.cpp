@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../../liborvanta/tests/loopback_server.h"
+#include "loopback_server.h"
 #include "standin.h"
 
 TEST(Markers, TildeMarkersAreNeverReadButALoneTildeIs) {
