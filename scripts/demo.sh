@@ -11,6 +11,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target orvanta-say espeak-engine
 
 # A folder of its own: its orvanta.cfg takes precedence over ~/.orvanta.cfg.
+# A port of this user's own (the rule of the sample configuration), so the
+# demos of two users on one machine never meet on one engine.
+port=$((9123 + $(id -u) % 20000))
 demo=$root/build/demo
 mkdir -p "$demo"
 sed 's/^idle = .*/idle = 120/' peers/espeak-engine/voices/ewa >"$demo/ewa"
@@ -18,7 +21,7 @@ cat >"$demo/orvanta.cfg" <<CFG
 [ewa]
 mode = native
 frequency = 22050
-port = 9123
+port = $port
 sex = female
 respawn = yes
 ivonacl = $root/build/peers/espeak-engine/espeak-engine
