@@ -135,11 +135,17 @@ int collect(short *wav, int count, espeak_EVENT *events) {
 class InProcessServer {
  public:
   InProcessServer() {
-    espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-    espeak_SetVoiceByName("pl+f2");
-    espeak_SetParameter(espeakRATE, 165, 0);
-    espeak_SetParameter(espeakPITCH, 60, 0);
-    espeak_SetSynthCallback(collect);
+    // Once per process: the benchmark may make this server several times,
+    // and espeak-ng does not start again after it has been ended.
+    static bool started = [] {
+      espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+      espeak_SetVoiceByName("pl+f2");
+      espeak_SetParameter(espeakRATE, 165, 0);
+      espeak_SetParameter(espeakPITCH, 60, 0);
+      espeak_SetSynthCallback(collect);
+      return true;
+    }();
+    (void)started;
     listener_ = listen_any(&port_);
     thread_ = std::thread([this] { run(); });
   }
@@ -147,7 +153,6 @@ class InProcessServer {
     stop_ = true;
     thread_.join();
     close(listener_);
-    espeak_Terminate();
   }
   int port() const { return port_; }
 

@@ -16,9 +16,11 @@ namespace engine {
 namespace {
 
 constexpr const char *program = "espeak-engine";
-// Milliseconds of speech per callback: how far synthesis runs ahead of a
-// check that the client is still there.
-constexpr int chunk_ms = 20;
+// Milliseconds of speech per callback, so per send and per check that the
+// client is still there.  At espeak-ng's speed 200 ms of speech take well
+// under a millisecond, so a client that leaves is noticed at once; shorter
+// chunks only add sends (20 ms chunks cost a fifth more per sentence).
+constexpr int chunk_ms = 200;
 
 using clock = std::chrono::steady_clock;
 
