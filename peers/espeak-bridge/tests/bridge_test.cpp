@@ -94,11 +94,11 @@ class Client {
   }
   bool ok() const { return fd_ >= 0; }
   void send_text(const std::string &s) { ASSERT_EQ(send(fd_, s.data(), s.size(), MSG_NOSIGNAL), (ssize_t)s.size()); }
-  // One line without its line feed; "" after 10 s or at the end.
-  std::string line() {
+  // One line without its line feed; "" after wait_ms without a byte or at the end.
+  std::string line(int wait_ms = 10000) {
     std::string out;
     char c;
-    while (read_bytes(&c, 1))
+    while (read_bytes(&c, 1, wait_ms))
       if (c == '\n') return out;
       else out += c;
     return out;
@@ -136,9 +136,9 @@ class Client {
   }
 
  private:
-  bool read_bytes(char *c, size_t n) {
+  bool read_bytes(char *c, size_t n, int wait_ms = 10000) {
     pollfd p{fd_, POLLIN, 0};
-    return poll(&p, 1, 10000) == 1 && recv(fd_, c, n, 0) == (ssize_t)n;
+    return poll(&p, 1, wait_ms) == 1 && recv(fd_, c, n, 0) == (ssize_t)n;
   }
   int fd_ = -1;
 };
@@ -315,7 +315,7 @@ TEST(EspeakBridge, ServesOthersWhileItSpeaks) {
   ASSERT_TRUE(speaker.ok());
   EXPECT_EQ(speaker.ask("outFile pipe"), "200 OK");
   std::string text;
-  for (int i = 0; i < 300; ++i) text += "Ala ma kota, a kot ma Alę. ";
+  for (int i = 0; i < 100; ++i) text += "Ala ma kota, a kot ma Alę. ";
   speaker.send_text("speakMe " + text + "\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the synthesis is under way
 
@@ -328,7 +328,7 @@ TEST(EspeakBridge, ServesOthersWhileItSpeaks) {
   EXPECT_EQ(engines, 4);
   EXPECT_EQ(line, "200 OK");
   EXPECT_FALSE(speaker.readable()) << "the long text was done before getEngine was answered: no overlap shown";
-  std::string head = speaker.line();
+  std::string head = speaker.line(60000);  // slow under the sanitizers
   EXPECT_EQ(head.rfind("200:wav:", 0), 0u) << head;
 }
 
