@@ -98,9 +98,10 @@ bool start_espeak(const Voice &v, int volume) {
 
 // Every worker is a fresh copy of the serving process, so every request
 // starts from one synthesiser state.  The first synthesis of a copy costs
-// more (its pages are copied on first write): it is paid here, before any
-// client waits, with the same sentence each time so the state stays one.
-void warm_up() { synth("Dzie\xc5\x84 dobry.", nullptr); }
+// more (its pages are copied on first write), as does the first recoding
+// (iconv loads its module): both are paid here, before any client waits,
+// with the same sentence each time so the state stays one.
+void warm_up() { synth(standin::speakable(iso2_to_utf8("Dzie\xf1 dobry.")), nullptr); }
 
 void speak_to(int fd, const std::string &line, int timeout_seconds) {
   Client client{fd, timeout_seconds * 1000LL};
