@@ -1,7 +1,6 @@
 // orvanta-say reading whole texts: files and standard input cut into
 // sentences, requests in flight ahead, one SoX for the whole run.
 #include <algorithm>
-#include <functional>
 #include <map>
 
 #include "say_fixture.h"
@@ -28,96 +27,6 @@ std::vector<int16_t> reply_for(const std::string &line) {
   return s;
 }
 
-// A native engine that serves each connection on a thread of its own,
-// records every line, may wait before answering and may fail a line (closing
-// without data).  It stops serving by itself after a bounded time.
-class RecordingEngine {
- public:
-  using Delay = std::function<int(const std::string &)>;  // milliseconds before the reply
-  explicit RecordingEngine(Delay delay = nullptr, std::string fail_on = "")
-      : delay_(std::move(delay)), fail_on_(std::move(fail_on)) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    listen(fd_, 64);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~RecordingEngine() {
-    stop_ = true;
-    thread_.join();
-    for (std::thread &t : clients_) t.join();
-    close(fd_);
-  }
-  int port() const { return port_; }
-  std::vector<std::string> lines() {
-    std::lock_guard<std::mutex> g(m_);
-    return lines_;
-  }
-  int most_at_once() const { return most_; }
-  void reset() {
-    std::lock_guard<std::mutex> g(m_);
-    lines_.clear();
-    most_ = 0;
-  }
-
- private:
-  void serve() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      int c = accept(fd_, nullptr, nullptr);
-      if (c >= 0) clients_.emplace_back([this, c] { answer(c); });
-    }
-  }
-  void answer(int c) {
-    int now = ++active_;
-    for (int seen = most_; now > seen && !most_.compare_exchange_weak(seen, now);) {
-    }
-    std::string line;
-    char ch;
-    while (read(c, &ch, 1) == 1) {
-      line += ch;
-      if (ch == '\n') break;
-    }
-    {
-      std::lock_guard<std::mutex> g(m_);
-      lines_.push_back(line);
-    }
-    if (fail_on_.empty() || line.find(fail_on_) == std::string::npos) {
-      if (delay_) std::this_thread::sleep_for(std::chrono::milliseconds(delay_(line)));
-      std::vector<int16_t> reply = reply_for(line);
-      const char *p8 = reinterpret_cast<const char *>(reply.data());
-      size_t left = reply.size() * 2;
-      while (left > 0) {
-        ssize_t n = send(c, p8, left, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        p8 += n;
-        left -= static_cast<size_t>(n);
-      }
-    }
-    --active_;
-    close(c);
-  }
-
-  Delay delay_;
-  std::string fail_on_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> active_{0};
-  std::atomic<int> most_{0};
-  std::thread thread_;
-  std::vector<std::thread> clients_;
-  std::mutex m_;
-  std::vector<std::string> lines_;
-};
-
 std::vector<std::string> words_of(const std::string &text) {
   std::vector<std::string> words;
   std::istringstream in(text);
@@ -143,12 +52,12 @@ class ReaderTest : public SayTest {
     return say_with(args, options);
   }
   void write_file(const char *name, const std::string &text) {
-    std::ofstream(work_ / name, std::ios::binary) << text;
+    std::ofstream(cwd_ / name, std::ios::binary) << text;
   }
 };
 
 TEST_F(ReaderTest, EveryWordReachesTheEngineOnceInOrder) {
-  RecordingEngine engine;
+  FakeEngine engine(reply_for);
   native_voice("ewa", engine.port());
   std::string text;
   size_t copies = 0;
@@ -174,7 +83,7 @@ TEST_F(ReaderTest, EveryWordReachesTheEngineOnceInOrder) {
 
 TEST_F(ReaderTest, RequestsInFlightKeepTheOrder) {
   // Replies come back in a different order than the requests went out.
-  RecordingEngine engine([](const std::string &line) { return static_cast<int>(fnv1a(line) % 3) * 15; });
+  FakeEngine engine(reply_for, [](const std::string &line) { return static_cast<int>(fnv1a(line) % 3) * 15; });
   native_voice("ewa", engine.port());
   std::string text = std::string(prose) + prose;
   Result one = run({"-j", "1", "-o", "-", "--type", "raw"}, &text);
@@ -194,7 +103,7 @@ TEST_F(ReaderTest, RequestsInFlightKeepTheOrder) {
 }
 
 TEST_F(ReaderTest, TextSources) {
-  RecordingEngine engine;
+  FakeEngine engine(reply_for);
   native_voice("ewa", engine.port());
   write_file("t.txt", "Ala ma kota. Kot ma Alę.");
   const std::string text = "Ala ma kota. Kot ma Alę.", empty, blanks = " \n\n\t\r\n";
@@ -225,7 +134,7 @@ TEST_F(ReaderTest, TextSources) {
 }
 
 TEST_F(ReaderTest, StandardOutputHoldsTheSound) {
-  RecordingEngine engine;
+  FakeEngine engine(reply_for);
   native_voice("ewa", engine.port());
   const std::string text = "Pierwsze zdanie. Drugie zdanie.";
   Result wav = run({"-o", "-"}, &text);
@@ -233,7 +142,7 @@ TEST_F(ReaderTest, StandardOutputHoldsTheSound) {
   EXPECT_EQ(wav.err, "");  // SoX's warning about the length it cannot fix is not shown
   write_file("stdout.wav", wav.out);
   WavInfo w;
-  ASSERT_TRUE(read_wav(work_ / "stdout.wav", w));
+  ASSERT_TRUE(read_wav(cwd_ / "stdout.wav", w));
   EXPECT_EQ(w.rate, 16000);
   Result raw = run({"-o", "-", "--type", "raw"}, &text);
   ASSERT_EQ(raw.status, 0) << raw.err;
@@ -242,7 +151,7 @@ TEST_F(ReaderTest, StandardOutputHoldsTheSound) {
 }
 
 TEST_F(ReaderTest, PausesBetweenSentencesFollowTheBreakAndTheFactor) {
-  RecordingEngine engine;
+  FakeEngine engine(reply_for);
   native_voice("ewa", engine.port());
   const std::string text = "Raz. Dwa, trzy. Cztery\n\nPięć.";  // two sentence breaks, one paragraph break
   std::map<std::string, size_t> bytes;
@@ -257,7 +166,7 @@ TEST_F(ReaderTest, PausesBetweenSentencesFollowTheBreakAndTheFactor) {
 }
 
 TEST_F(ReaderTest, AFailedSentenceStopsTheRunAndKeepsAValidFile) {
-  RecordingEngine engine(nullptr, "BLAD");
+  FakeEngine engine(reply_for, nullptr, "BLAD");
   native_voice("ewa", engine.port());
   const std::string good = "Pierwsze zdanie. Drugie zdanie.";
   const std::string text = good + " Trzecie zdanie, BLAD w nim i dalej bardzo wiele slow, ktorych nie widac. Czwarte.";
@@ -272,15 +181,15 @@ TEST_F(ReaderTest, AFailedSentenceStopsTheRunAndKeepsAValidFile) {
   EXPECT_EQ(where, "orvanta-say: zdanie 3: \"Trzecie zdanie, BLAD w nim i dalej bardzo wiele slow,...\"");
   EXPECT_EQ(hint, "orvanta-say: glos ewa, serwer silnika 127.0.0.1:" + std::to_string(engine.port()));
   WavInfo partial, expected;
-  ASSERT_TRUE(read_wav(work_ / "out.wav", partial));
+  ASSERT_TRUE(read_wav(cwd_ / "out.wav", partial));
   ASSERT_EQ(run({"-o", "good.wav"}, &good).status, 0);
-  ASSERT_TRUE(read_wav(work_ / "good.wav", expected));
+  ASSERT_TRUE(read_wav(cwd_ / "good.wav", expected));
   EXPECT_GT(expected.samples.size(), 0u);
   EXPECT_EQ(partial.samples, expected.samples);
 }
 
 TEST_F(ReaderTest, NumbersAndOptions) {
-  RecordingEngine engine;
+  FakeEngine engine(reply_for);
   native_voice("ewa", engine.port());
   write_file("t.txt", "Tekst.");
   const std::vector<std::vector<std::string>> refused = {
@@ -323,7 +232,7 @@ TEST_F(ReaderTest, ListVoicesForScripts) {
 }
 
 TEST_F(ReaderTest, BrokenBytesAndNulsDoNotStopTheReading) {
-  RecordingEngine engine;
+  FakeEngine engine(reply_for);
   native_voice("ewa", engine.port());
   const std::string text("Zdanie \xff\xfe pierwsze. Drugie \0 zdanie. Trzecie.", 45);
   Result r = run({"-j", "1", "-o", "out.wav"}, &text);
@@ -335,7 +244,7 @@ TEST_F(ReaderTest, BrokenBytesAndNulsDoNotStopTheReading) {
 }
 
 TEST_F(ReaderTest, ProgressLineOnATerminalOnly) {
-  RecordingEngine engine([](const std::string &) { return 120; });
+  FakeEngine engine(reply_for, [](const std::string &) { return 120; });
   native_voice("ewa", engine.port());
   const std::string text = "Jeden. Dwa. Trzy. Cztery. Pięć. Sześć. Siedem. Osiem.";
   Result shown = run({"-j", "1", "-o", "out.wav"}, &text, true);
@@ -370,7 +279,7 @@ TEST_F(ReaderEngineTest, AFileBecomesOneSoundFile) {
   Result r = run({"-f", "t.txt", "-o", "out.wav"});
   ASSERT_EQ(r.status, 0) << r.err;
   WavInfo w;
-  ASSERT_TRUE(read_wav(work_ / "out.wav", w));
+  ASSERT_TRUE(read_wav(cwd_ / "out.wav", w));
   EXPECT_EQ(w.rate, 22050);
   // Some 60 words: far more than the first line's few seconds.
   EXPECT_GT(static_cast<double>(w.samples.size()) / w.rate, 15.0);

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -30,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include "loopback_server.h"
+#include "scratch_dir.h"
 #include "orvanta.h"
 
 extern char **environ;
@@ -153,69 +156,91 @@ inline std::vector<int16_t> tone_with_silence(int rate) {
   return s;
 }
 
-// A native engine inside the test: records the line it is sent and answers
-// with a fixed wave.  It serves for at most a few seconds, then stops.
+// A native engine inside the test: serves each connection on a thread of
+// its own, records every line, answers with the wave its reply function
+// gives for the line, after the delay its delay function gives, or fails a
+// line holding fail_on (closing without data).  It stops serving by itself
+// after a bounded time.
 class FakeEngine {
  public:
-  explicit FakeEngine(std::vector<int16_t> reply) : reply_(std::move(reply)) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    listen(fd_, 8);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
-    port_ = ntohs(a.sin_port);
+  using Reply = std::function<std::vector<int16_t>(const std::string &line)>;
+  using Delay = std::function<int(const std::string &line)>;  // milliseconds
+
+  explicit FakeEngine(std::vector<int16_t> reply)
+      : FakeEngine([reply](const std::string &) { return reply; }) {}
+  explicit FakeEngine(Reply reply, Delay delay = nullptr, std::string fail_on = "")
+      : reply_(std::move(reply)), delay_(std::move(delay)), fail_on_(std::move(fail_on)) {
+    fd_ = testnet::listen_loopback(64, &port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~FakeEngine() {
     stop_ = true;
     thread_.join();
+    for (std::thread &t : clients_) t.join();
     close(fd_);
   }
   int port() const { return port_; }
   std::string line() {
     std::lock_guard<std::mutex> g(m_);
-    return line_;
+    return lines_.empty() ? std::string() : lines_.back();
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> g(m_);
+    return lines_;
+  }
+  // The most connections served at the same time.
+  int most_at_once() const { return most_; }
+  void reset() {
+    std::lock_guard<std::mutex> g(m_);
+    lines_.clear();
+    most_ = 0;
   }
 
  private:
   void serve() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!stop_ && std::chrono::steady_clock::now() < deadline) {
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 50) <= 0) continue;
       int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      std::string got;
-      char ch;
-      while (read(c, &ch, 1) == 1) {
-        got += ch;
-        if (ch == '\n') break;
-      }
-      {
-        std::lock_guard<std::mutex> g(m_);
-        line_ = got;
-      }
-      const char *p8 = reinterpret_cast<const char *>(reply_.data());
-      size_t left = reply_.size() * 2;
-      while (left > 0) {
-        ssize_t n = send(c, p8, left, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        p8 += n;
-        left -= static_cast<size_t>(n);
-      }
-      close(c);
+      if (c >= 0) clients_.emplace_back([this, c] { answer(c); });
     }
   }
-  std::vector<int16_t> reply_;
+  void answer(int c) {
+    int now = ++active_;
+    for (int seen = most_; now > seen && !most_.compare_exchange_weak(seen, now);) {
+    }
+    std::string line;
+    char ch;
+    while (read(c, &ch, 1) == 1) {
+      line += ch;
+      if (ch == '\n') break;
+    }
+    {
+      std::lock_guard<std::mutex> g(m_);
+      lines_.push_back(line);
+    }
+    if (fail_on_.empty() || line.find(fail_on_) == std::string::npos) {
+      if (delay_) std::this_thread::sleep_for(std::chrono::milliseconds(delay_(line)));
+      std::vector<int16_t> wave = reply_(line);
+      testnet::send_bytes(c, std::string(reinterpret_cast<const char *>(wave.data()), wave.size() * 2));
+    }
+    --active_;
+    close(c);
+  }
+
+  Reply reply_;
+  Delay delay_;
+  std::string fail_on_;
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<int> active_{0};
+  std::atomic<int> most_{0};
   std::thread thread_;
+  std::vector<std::thread> clients_;
   std::mutex m_;
-  std::string line_;
+  std::vector<std::string> lines_;
 };
 
 struct WavInfo {
@@ -262,29 +287,10 @@ inline std::string soxi(const char *flag, const fs::path &file) {
   return out;
 }
 
-class SayTest : public ::testing::Test {
+// A scratch folder (its HOME, and the working directory of the test and of
+// the program, holding the program's orvanta.cfg).
+class SayTest : public ScratchDir {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/orvanta-say-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    home_ = root_ / "home";
-    work_ = root_ / "work";
-    fs::create_directories(home_);
-    fs::create_directories(work_);
-    // The library calls made in this process must not see the real home either.
-    const char *old = getenv("HOME");
-    saved_home_ = old != nullptr ? old : "";
-    setenv("HOME", home_.c_str(), 1);
-  }
-  void TearDown() override {
-    setenv("HOME", saved_home_.c_str(), 1);
-    fs::remove_all(root_);
-  }
-
-  void write_conf(const std::string &text) {
-    std::ofstream(work_ / "orvanta.cfg") << text;
-  }
   void native_voice(const std::string &name, int port, const char *host = "127.0.0.1") {
     write_conf("[" + name + "]\nmode = native\nfrequency = 16000\nhost = " + host +
                "\nport = " + std::to_string(port) + "\ntimeout = 300\n");
@@ -292,14 +298,11 @@ class SayTest : public ::testing::Test {
   Result say(const std::vector<std::string> &args, const char *path_override = nullptr) {
     RunOptions options;
     options.path_override = path_override;
-    return run_program(SAY_BINARY, args, work_, home_, options);
+    return run_program(SAY_BINARY, args, cwd_, home_, options);
   }
   Result say_with(const std::vector<std::string> &args, const RunOptions &options) {
-    return run_program(SAY_BINARY, args, work_, home_, options);
+    return run_program(SAY_BINARY, args, cwd_, home_, options);
   }
-
-  fs::path root_, home_, work_;
-  std::string saved_home_;
 };
 
 inline bool starts_with_usage(const std::string &err) {
@@ -311,15 +314,7 @@ inline bool starts_with_usage(const std::string &err) {
 class RealEngine {
  public:
   RealEngine() {
-    int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(probe, reinterpret_cast<sockaddr *>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    close(probe);
+    port_ = testnet::free_port();
     pid_ = fork();
     if (pid_ == 0) {
       std::string port = std::to_string(port_);
@@ -328,6 +323,7 @@ class RealEngine {
       _exit(127);
     }
     // Wait until it accepts.
+    sockaddr_in a = testnet::loopback(port_);
     for (int i = 0; i < 200; ++i) {
       int s = socket(AF_INET, SOCK_STREAM, 0);
       bool ok = connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;

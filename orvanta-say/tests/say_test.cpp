@@ -13,7 +13,7 @@ TEST_F(SayTest, WordsReachTheEngineAsOneIsoLineAndOverridesApply) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(engine.line(), "Dzie\xF1 dobry\n");
   WavInfo w;
-  ASSERT_TRUE(read_wav(work_ / "out.wav", w));
+  ASSERT_TRUE(read_wav(cwd_ / "out.wav", w));
   EXPECT_EQ(w.rate, 16000);
   EXPECT_EQ(w.channels, 1);
   EXPECT_EQ(w.bits, 16);
@@ -21,11 +21,9 @@ TEST_F(SayTest, WordsReachTheEngineAsOneIsoLineAndOverridesApply) {
   // exactly the middle part that the library locates for the same reply.
   EXPECT_GT(w.samples.size(), 15000u);
   EXPECT_LT(w.samples.size(), 17000u);
-  fs::path saved = fs::current_path();
-  fs::current_path(work_);
+  // The test runs in the program's working directory, with its orvanta.cfg.
   char *error = nullptr;
   OrvaHandle *h = ORVA_openNetwork("ewa", "127.0.0.1", engine.port(), &error);
-  fs::current_path(saved);
   ASSERT_NE(h, nullptr) << (error ? error : "");
   int32_t lead = 0, len = 0, trail = 0;
   int16_t *s = ORVA_getSentence(h, "Dzień dobry", &lead, &len, &trail, 1.0, &error);
@@ -84,8 +82,8 @@ TEST_F(SayTest, TempoLimitsAreInclusive) {
   for (const char *t : {"0.499", "2.001"}) {
     Result r = say({"-t", t, "-o", "t.wav", "x"});
     EXPECT_EQ(r.status, 0) << t << ": " << r.err;
-    EXPECT_TRUE(fs::exists(work_ / "t.wav")) << t;
-    fs::remove(work_ / "t.wav");
+    EXPECT_TRUE(fs::exists(cwd_ / "t.wav")) << t;
+    fs::remove(cwd_ / "t.wav");
   }
 }
 
@@ -105,12 +103,12 @@ TEST_F(SayTest, OutputNameIsOneShellWord) {
   const std::string name = "it's a $(touch pwned) `touch pwned2`.wav";
   Result r = say({"-o", name, "x"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(fs::exists(work_ / name));
-  EXPECT_FALSE(fs::exists(work_ / "pwned"));
-  EXPECT_FALSE(fs::exists(work_ / "pwned2"));
+  EXPECT_TRUE(fs::exists(cwd_ / name));
+  EXPECT_FALSE(fs::exists(cwd_ / "pwned"));
+  EXPECT_FALSE(fs::exists(cwd_ / "pwned2"));
 
   // A command far longer than a fixed buffer would hold is neither cut nor refused.
-  fs::path deep = work_;
+  fs::path deep = cwd_;
   for (int i = 0; i < 4; ++i) deep /= std::string(100, static_cast<char>('a' + i));
   fs::create_directories(deep);
   const std::string long_name = (deep / "mowa.wav").string();
@@ -128,7 +126,7 @@ TEST_F(SayTest, PlayerFailuresAreReported) {
   Result missing = say({"-o", "out.wav", "x"}, path.c_str());
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("orvanta-say: "), std::string::npos) << missing.err;
-  EXPECT_FALSE(fs::exists(work_ / "out.wav"));
+  EXPECT_FALSE(fs::exists(cwd_ / "out.wav"));
 
   // SoX runs but cannot write the file.
   Result unwritable = say({"-o", "no/such/dir/out.wav", "x"});
@@ -175,11 +173,8 @@ TEST_F(FakePlayerTest, CommandAndSamples) {
       {{"-t", "1.996", "-o", "o.wav", "x"}, "sox\n" + raw + "[o.wav]\n[tempo]\n[-s]\n[2.00]\n"},
   };
   // The located middle part of the same reply, as the library gives it.
-  fs::path saved = fs::current_path();
-  fs::current_path(work_);
   char *error = nullptr;
   OrvaHandle *h = ORVA_openNetwork("ewa", nullptr, 0, &error);
-  fs::current_path(saved);
   ASSERT_NE(h, nullptr) << (error ? error : "");
   int32_t lead = 0, len = 0, trail = 0;
   int16_t *s = ORVA_getSentence(h, "x", &lead, &len, &trail, 1.0, &error);
@@ -224,7 +219,7 @@ class SayEngineTest : public SayTest {
   }
   double seconds(const char *file) {
     WavInfo w;
-    if (!read_wav(work_ / file, w) || w.rate == 0) return 0;
+    if (!read_wav(cwd_ / file, w) || w.rate == 0) return 0;
     return static_cast<double>(w.samples.size()) / w.rate;
   }
   RealEngine engine_;
@@ -235,11 +230,11 @@ const char *kSentence = "Dzień dobry, to jest próba mowy. Czy wszystko słycha
 TEST_F(SayEngineTest, WritesTheLocatedSpeechAsWav) {
   Result r = say({"-o", "out.wav", kSentence});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(soxi("-r", work_ / "out.wav"), "22050");
-  EXPECT_EQ(soxi("-c", work_ / "out.wav"), "1");
-  EXPECT_EQ(soxi("-b", work_ / "out.wav"), "16");
+  EXPECT_EQ(soxi("-r", cwd_ / "out.wav"), "22050");
+  EXPECT_EQ(soxi("-c", cwd_ / "out.wav"), "1");
+  EXPECT_EQ(soxi("-b", cwd_ / "out.wav"), "16");
   WavInfo w;
-  ASSERT_TRUE(read_wav(work_ / "out.wav", w));
+  ASSERT_TRUE(read_wav(cwd_ / "out.wav", w));
   EXPECT_GT(w.samples.size(), 22050u / 2);
 
 }
