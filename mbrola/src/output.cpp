@@ -104,6 +104,21 @@ bool mergeable(const MbrolaPhone *phone, const MbrolaPhone *next) {
          std::strlen(phone->mbrola) == 1 && next->mbrola[0] != '\0' && std::strchr("aeoIi", next->mbrola[0]);
 }
 
+// How far a phrase-final stressed vowel is lengthened, by phrase type (type 7
+// has no final slot).
+constexpr double kFinalLengthening[8] = {1.1, 1.4, 1.7, 1.4, 1.4, 1.4, 1.4, 1.4};
+
+// One vowel line may carry the points of two slots, each squeezed into a part
+// of the line: the first 40 %, the last 40 % (from 60 %) or the last 60 %
+// (from 40 %).  Positions are whole percents, truncated.
+int32_t in_first_part(int32_t position) { return position * 4 / 10; }
+int32_t in_second_part(int32_t position) { return position * 4 / 10 + 60; }
+int32_t in_last_part(int32_t position) { return position * 6 / 10 + 40; }
+
+// Two equal vowels written as one line: the first is timed and held, the
+// second writes the line with both durations and both slots' points.
+enum class Merge { none, holding_first, writing_pair };
+
 class Pass {
  public:
   Pass(Phrase &phrase, bool writing) : ph_(phrase), mod_(phrase.mod), writing_(writing) {}
@@ -147,32 +162,32 @@ class Pass {
     line.add("%s%s%d\n", name, separator, ms);
     ph_.sink.write(line);
   }
-  void add_to_total(int32_t ms) { slot(g_).total = clamp_ms(int64_t{slot(g_).total} + ms); }
+  void add_to_total(int32_t ms) { slot(group_).total = clamp_ms(int64_t{slot(group_).total} + ms); }
 
   void one_phone(const Scan &here, const Scan &ahead) {
     const MbrolaPhone *phone = here.phone;
-    if (groups() && p_ > 0 && (ph_.plan.phone_marks[p_] & PHONE_GROUP_START)) ++g_;
+    if (groups() && phone_index_ > 0 && (ph_.plan.phone_marks[phone_index_] & PHONE_GROUP_START)) ++group_;
     int32_t duration = phone->duration;
-    if (here.digit) digit_ = here.digit - '0';
-    if (here.mark) pending_ = here.mark;
-    if (pending_ && (slot(s_).flags & ph_.plan.break_mask)) {
-      if (writing_ && s_ > 0) {
+    if (here.digit) brace_digit_ = here.digit - '0';
+    if (here.mark) pending_mark_ = here.mark;
+    if (pending_mark_ && (slot(slot_).flags & ph_.plan.break_mask)) {
+      if (writing_ && slot_ > 0) {
         int32_t pause = mod_->phrase_pause[6] != 0 ? mod_->phrase_pause[6] : mod_->phrase_pause[1] / 2;
         Line line;
         line.add("_ %d\n", written_ms(pause));
         ph_.sink.write(line);
       }
-      pending_ = 0;
+      pending_mark_ = 0;
     }
 
     const MbrolaPhone *next = ahead.phone;
-    int32_t next_vowel_slot = phone->is_vowel ? s_ + 1 : s_;
+    int32_t next_vowel_slot = phone->is_vowel ? slot_ + 1 : slot_;
     if (next && ahead.mark && (slot(next_vowel_slot).flags & ph_.plan.break_mask)) next = &pause_phone;
 
     uint64_t flags = match(phone, next, ahead.end, duration);
 
-    if (writing_ && digit_ != 0) {
-      duration = clamp_ms(duration * mod_->mark_scale[digit_].dur_scale);
+    if (writing_ && brace_digit_ != 0) {
+      duration = clamp_ms(duration * mod_->mark_scale[brace_digit_].dur_scale);
       if (duration <= 1) duration = 2;
     }
     if (writing_ && (mod_->flags & MODF_MARKS)) comment(phone);
@@ -182,20 +197,20 @@ class Pass {
     else
       consonant(phone, duration, flags);
     after(phone, next, flags);
-    prev_ = phone;
-    ++p_;
+    previous_ = phone;
+    ++phone_index_;
   }
 
   // The phone's first matching rule, with the phrase edges and the vowel pair
   // read as this generator reads them.  Returns the rule flags.
   uint64_t match(const MbrolaPhone *phone, const MbrolaPhone *next, const char *next_end, int32_t &duration) {
     const int32_t final_slot = ph_.plan.final_slot;
-    const bool pair = phone->is_vowel && merge_ == 0 && s_ != final_slot && s_ + 1 != final_slot &&
+    const bool pair = phone->is_vowel && merge_ == Merge::none && slot_ != final_slot && slot_ + 1 != final_slot &&
                       mergeable(phone, next);
     const MbrolaPhone *after_next = nullptr;
     if (pair) after_next = scan_phone(mod_, next_end, nullptr, nullptr, nullptr, nullptr, nullptr);
     for (const DurationRule &rule : phone_rules(phone)) {
-      if (!left_context_matches(rule.left, prev_)) continue;
+      if (!left_context_matches(rule.left, previous_)) continue;
       bool right;
       if (rule.right && std::strcmp(rule.right, "$") == 0) {
         right = !next || (pair && !after_next);
@@ -217,7 +232,7 @@ class Pass {
     if (phone->symbol[0] == '*') {
       line.add(";M %c\n", phone->symbol[1]);
     } else if (phone->is_vowel) {
-      int32_t level = slot(s_).level;
+      int32_t level = slot(slot_).level;
       line.add(";M %c %d\n", phone->symbol[0], level == 0 ? 0 : level <= 3 ? 1 : 2);
     } else {
       line.add(";M %c\n", phone->symbol[0]);
@@ -227,24 +242,22 @@ class Pass {
 
   void vowel(const MbrolaPhone *phone, const MbrolaPhone *next, int32_t punct, int32_t duration, uint64_t flags) {
     const int32_t final_slot = ph_.plan.final_slot;
-    doubling_ = false;
+    double_next_ = false;
     for (const BeforeVowel &b : before_vowel)
       if (flags & b.flag) timed_line(b.name, "\t", mod_->*b.length);
     duration = clamp_ms(int64_t{duration} + int64_t{mod_->punct_stretch} * punct);
 
-    if (s_ == final_slot) {
-      const int32_t type = ph_.mode & kModeType;
-      const double lengthening = type == 0 ? 1.1 : type == 2 ? 1.7 : 1.4;
-      duration = clamp_ms(duration * lengthening);
+    if (slot_ == final_slot) {
+      duration = clamp_ms(duration * kFinalLengthening[ph_.mode & kModeType]);
     } else {
-      if (merge_ == 0) {
-        if (final_slot != s_ + 1 && mergeable(phone, next)) merge_ = 1;
-      } else if (merge_ == 1) {
-        merge_ = 2;
+      if (merge_ == Merge::none) {
+        if (final_slot != slot_ + 1 && mergeable(phone, next)) merge_ = Merge::holding_first;
+      } else if (merge_ == Merge::holding_first) {
+        merge_ = Merge::writing_pair;
       }
       if (writing_ && groups()) {
         float compensated = (static_cast<float>(mod_->group_base) -
-                             mod_->group_factor * static_cast<float>(slot(g_).total)) +
+                             mod_->group_factor * static_cast<float>(slot(group_).total)) +
                             static_cast<float>(duration);
         duration = clamp_ms(static_cast<double>(compensated));
         if (duration < mod_->group_min) duration = mod_->group_min;
@@ -253,44 +266,48 @@ class Pass {
 
     if (writing_) {
       if (!next && duration < mod_->min_final_dur) duration = mod_->min_final_dur;
-      if (merge_ == 1) {
-        saved_ = duration;
+      if (merge_ == Merge::holding_first) {
+        held_duration_ = duration;
       } else {
         Line line;
-        line.add("%s %d", phone->mbrola, written_ms(merge_ == 2 ? clamp_ms(int64_t{duration} + saved_) : duration));
+        const int32_t whole = merge_ == Merge::writing_pair ? clamp_ms(int64_t{duration} + held_duration_) : duration;
+        line.add("%s %d", phone->mbrola, written_ms(whole));
         pitch_points(line);
         line.add("\n");
         ph_.sink.write(line);
       }
     }
     // The final slot's points end on the appended slot, which s passes too.
-    if (s_ == final_slot) ++s_;
-    if (merge_ == 2) merge_ = 0;
-    ++s_;
+    if (slot_ == final_slot) ++slot_;
+    if (merge_ == Merge::writing_pair) merge_ = Merge::none;
+    ++slot_;
     // A bracket mark belongs to the vowel it stood before (or the next one
     // after a consonant); once that vowel is done the mark is spent, whether
     // or not its break was honoured.
-    pending_ = 0;
+    pending_mark_ = 0;
   }
 
   void pitch_points(Line &line) {
-    const double scale = mod_->mark_scale[digit_].pitch_scale;
-    const VowelSlot &here = slot(s_);
-    if (merge_ == 2) {
-      const VowelSlot &first = slot(s_ - 1);
-      for (int j = 0; j < first.npoints; ++j) line.point(first.positions[j] * 4 / 10, first.pitch[j] * scale);
-      for (int j = 0; j < here.npoints; ++j) line.point(here.positions[j] * 4 / 10 + 60, here.pitch[j] * scale);
-    } else if (s_ == ph_.plan.final_slot) {
-      int c = here.npoints > 2 ? here.npoints - 1 : here.npoints;
+    const double scale = mod_->mark_scale[brace_digit_].pitch_scale;
+    const VowelSlot &here = slot(slot_);
+    if (merge_ == Merge::writing_pair) {
+      const VowelSlot &first = slot(slot_ - 1);
+      for (int j = 0; j < first.npoints; ++j) line.point(in_first_part(first.positions[j]), first.pitch[j] * scale);
+      for (int j = 0; j < here.npoints; ++j) line.point(in_second_part(here.positions[j]), here.pitch[j] * scale);
+    } else if (slot_ == ph_.plan.final_slot) {
+      // The nucleus's points but its last (of more than two) in the first
+      // part, then the appended slot's; these take the last 60 % unless the
+      // nucleus already reached into it, and then only the last 40 %.
+      const int kept = here.npoints > 2 ? here.npoints - 1 : here.npoints;
       int32_t last = 0;
-      for (int j = 0; j < c; ++j) {
-        last = here.positions[j] * 4 / 10;
+      for (int j = 0; j < kept; ++j) {
+        last = in_first_part(here.positions[j]);
         line.point(last, here.pitch[j] * scale);
       }
-      const VowelSlot &appended = slot(s_ + 1);
-      const bool late = last > 39 + appended.positions[c] * 6 / 10;
+      const VowelSlot &appended = slot(slot_ + 1);
+      const bool late = last >= in_last_part(appended.positions[kept]);
       for (int j = appended.npoints > 2 ? 1 : 0; j < appended.npoints; ++j) {
-        int32_t position = late ? appended.positions[j] * 4 / 10 + 60 : appended.positions[j] * 6 / 10 + 40;
+        const int32_t position = late ? in_second_part(appended.positions[j]) : in_last_part(appended.positions[j]);
         line.point(position, appended.pitch[j] * scale);
       }
     } else {
@@ -304,12 +321,12 @@ class Pass {
     if (duration <= 0) return;
     if (flags & RULE_BEFORE_I) timed_line("I", "\t", mod_->dur_I);
     if (flags & RULE_BEFORE_x) timed_line("x", "\t", mod_->dur_x);
-    if (doubling_) timed_line(phone->mbrola, " ", mod_->dur_double);
+    if (double_next_) timed_line(phone->mbrola, " ", mod_->dur_double);
     timed_line(phone->mbrola, " ", duration);
   }
 
   void after(const MbrolaPhone *phone, const MbrolaPhone *next, uint64_t flags) {
-    doubling_ = flags & RULE_DOUBLE_NEXT;
+    double_next_ = flags & RULE_DOUBLE_NEXT;
     const char *extra = flags & RULE_EXTRA_n ? "n" : flags & RULE_EXTRA_N ? "N" : nullptr;
     if (extra) {
       if (writing_)
@@ -325,11 +342,15 @@ class Pass {
   Phrase &ph_;
   const ModMbrola *mod_;
   const bool writing_;
-  int32_t p_ = 0, g_ = 0, s_ = 0;
-  int32_t merge_ = 0, saved_ = 0;
-  int32_t digit_ = 0, pending_ = 0;
-  bool doubling_ = false;
-  const MbrolaPhone *prev_ = nullptr;
+  int32_t phone_index_ = 0;     // of the phone in the phrase
+  int32_t group_ = 0;           // word group of the phone, with MODF_GROUPS
+  int32_t slot_ = 0;            // slot of the next vowel
+  Merge merge_ = Merge::none;
+  int32_t held_duration_ = 0;   // the first vowel's, while merge_ is holding_first
+  int32_t brace_digit_ = 0;     // of the latest brace mark, 0 for none
+  int32_t pending_mark_ = 0;    // bracket mark not yet spent on a vowel
+  bool double_next_ = false;    // the previous phone asked for RULE_DOUBLE_NEXT
+  const MbrolaPhone *previous_ = nullptr;
 };
 
 }  // namespace
