@@ -77,7 +77,7 @@ void fill_slots(const ModMbrola *mod, const char *text, VowelSlot *slots) {
       slot.flags |= pending == 1 ? SLOT_SOFT_BREAK : SLOT_BREAK;
       pending = 0;
     }
-    slot.level = punct_level[punct];
+    slot.level = static_cast<int8_t>(punct_level[punct]);
   }
 }
 
@@ -162,17 +162,22 @@ bool analyse_phrase(const ModMbrola *mod, const char *text, int32_t mode, Phrase
 
   plan.phones = counts.phones;
   plan.vowels = counts.vowels;
-  plan.break_mask = SLOT_BREAK | (mod->flags & MODF_SOFT_BREAKS ? SLOT_SOFT_BREAK : 0u);
+  plan.break_mask = SLOT_BREAK | (mod->flags & MODF_SOFT_BREAKS ? uint32_t{SLOT_SOFT_BREAK} : 0u);
 
-  int32_t slots_needed = counts.vowels + 4;
+  const int32_t slots_needed = counts.vowels + 4;
   if (mod->flags & MODF_GROUPS) {
     plan.phone_marks.reset(static_cast<uint8_t *>(std::calloc(static_cast<size_t>(counts.phones), 1)));
     if (!plan.phone_marks) {
       report_no_memory();
       return false;
     }
-    int32_t groups = split_groups(mod, text, plan.phone_marks.get(), counts.phones);
-    slots_needed = std::max(slots_needed, groups);
+    const int32_t groups = split_groups(mod, text, plan.phone_marks.get(), counts.phones);
+    plan.group_totals.reset(static_cast<int32_t *>(std::calloc(static_cast<size_t>(groups), sizeof(int32_t))));
+    if (!plan.group_totals) {
+      report_no_memory();
+      plan = PhrasePlan{};
+      return false;
+    }
   }
   plan.slots.reset(static_cast<VowelSlot *>(std::calloc(static_cast<size_t>(slots_needed), sizeof(VowelSlot))));
   if (!plan.slots) {

@@ -106,24 +106,7 @@ void body(const IntonModel *model, const IntonRow &row, VowelSlot *slots, int he
   }
 }
 
-// Positions and pitches in Hz from each slot's contour and range.
-void pitch_points(const IntonModel *model, VowelSlot *slots, int count, int best) {
-  for (int i = 0; i < count; ++i) {
-    VowelSlot &slot = slots[i];
-    const IntonContour *c = slot.contour;
-    slot.npoints = std::min(c->count, 5);
-    double lo = slot.low * model->pitch_factor;
-    double width = (slot.high - slot.low) * (model->pitch_factor * model->range_factor);
-    if ((slot.flags & SLOT_EMPH) && i != best) {
-      width *= 2;
-      lo *= 1.05;
-    }
-    for (int j = 0; j < c->count; ++j) {
-      slot.positions[j] = c->positions[j];
-      slot.pitch[j] = c->values[j] * width + lo;
-    }
-  }
-}
+int16_t to_hz16(int32_t hz) { return static_cast<int16_t>(std::clamp<int32_t>(hz, INT16_MIN, INT16_MAX)); }
 
 }  // namespace
 
@@ -131,16 +114,46 @@ void inton_set_range(const IntonModel *model, VowelSlot *slot, int from, int wid
   if (from < 0) from = 0;
   int32_t first = to_hz(model, from);
   if (width < 0) {
-    slot->contour = model->rise;
+    slot->contour = CONTOUR_RISE;
     width = -width;
   } else {
-    slot->contour = model->fall;
+    slot->contour = CONTOUR_FALL;
   }
   int32_t second = first + ((static_cast<int32_t>(width) * model->level_unit) >> 15);
   first = std::min(first, 511);
   second = std::min(second, 511);
-  slot->low = std::min(first, second);
-  slot->high = std::max(first, second);
+  slot->low = to_hz16(std::min(first, second));
+  slot->high = to_hz16(std::max(first, second));
+}
+
+const IntonContour *inton_contour(const IntonModel *model, const VowelSlot &slot) {
+  const int c = slot.contour;
+  if (c == CONTOUR_RISE) return model->rise;
+  if (c == CONTOUR_FALL) return model->fall;
+  if (c >= CONTOUR_FINAL && c < CONTOUR_INNER) return model->rows[c - CONTOUR_FINAL].final_contour;
+  if (c >= CONTOUR_INNER && c < CONTOUR_SINGLE) return model->rows[c - CONTOUR_INNER].inner_contour;
+  if (c >= CONTOUR_SINGLE && c < CONTOUR_SINGLE + 6) return model->single[c - CONTOUR_SINGLE];
+  return nullptr;
+}
+
+// Positions and pitches in Hz from the slot's contour and range; a stressed
+// vowel other than its unit's own is set wider and higher.
+SlotPoints inton_points(const IntonModel *model, const VowelSlot &slot) {
+  SlotPoints points{};
+  const IntonContour *c = inton_contour(model, slot);
+  if (!c) return points;
+  points.count = std::min(c->count, 5);
+  double lo = slot.low * model->pitch_factor;
+  double width = (slot.high - slot.low) * (model->pitch_factor * model->range_factor);
+  if ((slot.flags & SLOT_EMPH) && !(slot.flags & SLOT_BEST)) {
+    width *= 2;
+    lo *= 1.05;
+  }
+  for (int j = 0; j < c->count; ++j) {
+    points.positions[j] = c->positions[j];
+    points.pitch[j] = c->values[j] * width + lo;
+  }
+  return points;
 }
 
 void inton_plan_unit(const IntonModel *model, VowelSlot *slots, int count, int type) {
@@ -162,13 +175,13 @@ void inton_plan_unit(const IntonModel *model, VowelSlot *slots, int count, int t
   if (head_end > 0) ramp(model, slots, 0, head_end, row.head_from, row.head_to);
 
   // Without a nucleus the unit is a head alone and keeps the ramp's ranges.
-  const IntonContour *contour = row.inner_contour;
+  uint8_t contour = static_cast<uint8_t>(CONTOUR_INNER + row_index);
   if (nucleus >= 0) {
     slots[nucleus].level = 8;
     body(model, row, slots, head_end, nucleus);
     int tail = count - nucleus - 1;
     if (tail == 0) {
-      contour = row.final_contour;
+      contour = static_cast<uint8_t>(CONTOUR_FINAL + row_index);
       inton_set_range(model, &slots[nucleus], row.final_to * 256, (row.final_from - row.final_to) * 256);
     } else {
       inton_set_range(model, &slots[nucleus], row.inner_to * 256, (row.inner_from - row.inner_to) * 256);
@@ -177,12 +190,13 @@ void inton_plan_unit(const IntonModel *model, VowelSlot *slots, int count, int t
   }
 
   if (count == 1 && model->single[row_index]) {
-    contour = model->single[row_index];
+    contour = static_cast<uint8_t>(CONTOUR_SINGLE + row_index);
     best = 0;
   }
-  if (best >= 0 && best < count) slots[best].contour = contour;
-
-  pitch_points(model, slots, count, best);
+  if (best >= 0 && best < count) {
+    slots[best].contour = contour;
+    slots[best].flags |= SLOT_BEST;
+  }
 }
 
 }  // namespace velmira_mbrola

@@ -41,21 +41,39 @@ struct IntonModel {
   int base_pitch;                  // level 0 in Hz
 };
 
-enum : unsigned {
+enum : uint8_t {
   SLOT_EMPH = 0x1,
   SLOT_SOFT_BREAK = 0x2,
   SLOT_BREAK = 0x4,
+  SLOT_BEST = 0x8,                 // the vowel that got its unit's own contour
+};
+
+// Which of the model's contours a slot has: a phrase has a slot for every
+// vowel, so a slot is kept small (8 bytes) and its pitch points are worked
+// out from it when they are written (inton_points).
+enum : uint8_t {
+  CONTOUR_NONE = 0,
+  CONTOUR_RISE = 1,
+  CONTOUR_FALL = 2,
+  CONTOUR_FINAL = 3,               // + row: the row's final_contour
+  CONTOUR_INNER = 9,               // + row: the row's inner_contour
+  CONTOUR_SINGLE = 15,             // + row: the row's one-vowel contour
 };
 
 struct VowelSlot {
-  int level;
-  int npoints;                     // points written for the vowel, at most 5
-  unsigned flags;                  // SLOT_*
-  const IntonContour *contour;
-  int low, high;                   // Hz, low <= high
-  double pitch[8];
-  int total;                       // a word group's total, kept by the phrase generator
-  int positions[8];
+  int8_t level;
+  uint8_t flags;                   // SLOT_*
+  uint8_t contour;                 // CONTOUR_*
+  int16_t low, high;               // Hz, low <= high
+};
+
+static_assert(sizeof(VowelSlot) <= 8, "a phrase holds one slot per vowel");
+
+// The pitch points of a planned slot, positions in percent of the vowel.
+struct SlotPoints {
+  int count;                       // points written for the vowel, at most 5
+  int positions[8];                // all of the contour's, 0 past its end
+  double pitch[8];                 // Hz
 };
 
 namespace velmira_mbrola {
@@ -66,5 +84,11 @@ void inton_set_range(const IntonModel *model, VowelSlot *slot, int from, int wid
 
 // Plans the count (>= 1) slots of one unit for phrase type 0..6.
 void inton_plan_unit(const IntonModel *model, VowelSlot *slots, int count, int type);
+
+// The contour of a planned slot, null when it has none.
+const IntonContour *inton_contour(const IntonModel *model, const VowelSlot &slot);
+
+// The pitch points of a planned slot from its contour and range.
+SlotPoints inton_points(const IntonModel *model, const VowelSlot &slot);
 
 }  // namespace velmira_mbrola

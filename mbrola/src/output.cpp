@@ -162,7 +162,8 @@ class Pass {
     line.add("%s%s%d\n", name, separator, ms);
     ph_.sink.write(line);
   }
-  void add_to_total(int32_t ms) { slot(group_).total = clamp_ms(int64_t{slot(group_).total} + ms); }
+  int32_t &total() { return ph_.plan.group_totals[group_]; }
+  void add_to_total(int32_t ms) { total() = clamp_ms(int64_t{total()} + ms); }
 
   void one_phone(const Scan &here, const Scan &ahead) {
     const MbrolaPhone *phone = here.phone;
@@ -257,7 +258,7 @@ class Pass {
       }
       if (writing_ && groups()) {
         float compensated = (static_cast<float>(mod_->group_base) -
-                             mod_->group_factor * static_cast<float>(slot(group_).total)) +
+                             mod_->group_factor * static_cast<float>(total())) +
                             static_cast<float>(duration);
         duration = clamp_ms(static_cast<double>(compensated));
         if (duration < mod_->group_min) duration = mod_->group_min;
@@ -288,30 +289,31 @@ class Pass {
   }
 
   void pitch_points(Line &line) {
+    const IntonModel *model = mod_->inton_model;
     const double scale = mod_->mark_scale[brace_digit_].pitch_scale;
-    const VowelSlot &here = slot(slot_);
+    const SlotPoints here = inton_points(model, slot(slot_));
     if (merge_ == Merge::writing_pair) {
-      const VowelSlot &first = slot(slot_ - 1);
-      for (int j = 0; j < first.npoints; ++j) line.point(in_first_part(first.positions[j]), first.pitch[j] * scale);
-      for (int j = 0; j < here.npoints; ++j) line.point(in_second_part(here.positions[j]), here.pitch[j] * scale);
+      const SlotPoints first = inton_points(model, slot(slot_ - 1));
+      for (int j = 0; j < first.count; ++j) line.point(in_first_part(first.positions[j]), first.pitch[j] * scale);
+      for (int j = 0; j < here.count; ++j) line.point(in_second_part(here.positions[j]), here.pitch[j] * scale);
     } else if (slot_ == ph_.plan.final_slot) {
       // The nucleus's points but its last (of more than two) in the first
       // part, then the appended slot's; these take the last 60 % unless the
       // nucleus already reached into it, and then only the last 40 %.
-      const int kept = here.npoints > 2 ? here.npoints - 1 : here.npoints;
+      const int kept = here.count > 2 ? here.count - 1 : here.count;
       int32_t last = 0;
       for (int j = 0; j < kept; ++j) {
         last = in_first_part(here.positions[j]);
         line.point(last, here.pitch[j] * scale);
       }
-      const VowelSlot &appended = slot(slot_ + 1);
+      const SlotPoints appended = inton_points(model, slot(slot_ + 1));
       const bool late = last >= in_last_part(appended.positions[kept]);
-      for (int j = appended.npoints > 2 ? 1 : 0; j < appended.npoints; ++j) {
+      for (int j = appended.count > 2 ? 1 : 0; j < appended.count; ++j) {
         const int32_t position = late ? in_second_part(appended.positions[j]) : in_last_part(appended.positions[j]);
         line.point(position, appended.pitch[j] * scale);
       }
     } else {
-      for (int j = 0; j < here.npoints; ++j) line.point(here.positions[j], here.pitch[j] * scale);
+      for (int j = 0; j < here.count; ++j) line.point(here.positions[j], here.pitch[j] * scale);
     }
   }
 

@@ -28,11 +28,14 @@ struct FreeDeleter {
 struct PhrasePlan {
   int32_t phones = 0;
   int32_t vowels = 0;
-  std::unique_ptr<VowelSlot[], FreeDeleter> slots;      // zero-filled, vowels + 4 or more
+  std::unique_ptr<VowelSlot[], FreeDeleter> slots;      // zero-filled, vowels + 4
   int32_t slot_count = 0;                               // real and appended slots
   int32_t final_slot = -1;                              // -1 for none
   uint32_t break_mask = SLOT_BREAK;
   std::unique_ptr<uint8_t[], FreeDeleter> phone_marks;  // PHONE_*, only with MODF_GROUPS
+  // ms of each word group's material other than its vowels, filled by the
+  // counting pass; only with MODF_GROUPS.
+  std::unique_ptr<int32_t[], FreeDeleter> group_totals;
 };
 
 // Phrase mode bits beyond the phrase type.

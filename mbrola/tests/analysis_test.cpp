@@ -27,7 +27,8 @@ Analysed analyse(const char *text, int32_t mode, uint32_t flags = 0) {
 }
 
 std::string contour(const PhrasePlan &plan, int i) {
-  return plan.slots[i].contour ? plan.slots[i].contour->name : "(none)";
+  const IntonContour *c = velmira_mbrola::inton_contour(&velmira_mbrola::builtin_inton_model, plan.slots[i]);
+  return c ? c->name : "(none)";
 }
 
 TEST(PhraseAnalysis, NoVowelGivesNoPlan) {

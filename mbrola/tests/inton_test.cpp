@@ -11,9 +11,16 @@
 
 using velmira_mbrola::builtin_inton_model;
 using velmira_mbrola::inton_plan_unit;
+using velmira_mbrola::inton_contour;
+using velmira_mbrola::inton_points;
 using velmira_mbrola::inton_set_range;
 
 namespace {
+
+std::string contour_name(const VowelSlot &slot, const IntonModel *model = &builtin_inton_model) {
+  const IntonContour *c = inton_contour(model, slot);
+  return c ? c->name : "(none)";
+}
 
 std::vector<VowelSlot> plan(std::vector<int> levels, int type, std::vector<unsigned> flags = {}) {
   std::vector<VowelSlot> slots(levels.size() + 2);   // guards on both sides
@@ -28,9 +35,9 @@ std::vector<VowelSlot> plan(std::vector<int> levels, int type, std::vector<unsig
   inton_plan_unit(&builtin_inton_model, slots.data() + 1, static_cast<int>(levels.size()), type);
   // The planner touches nothing outside its unit.
   EXPECT_EQ(slots.front().level, -99);
-  EXPECT_EQ(slots.front().contour, nullptr);
+  EXPECT_EQ(slots.front().contour, CONTOUR_NONE);
   EXPECT_EQ(slots.back().level, -99);
-  EXPECT_EQ(slots.back().contour, nullptr);
+  EXPECT_EQ(slots.back().contour, CONTOUR_NONE);
   return {slots.begin() + 1, slots.end() - 1};
 }
 
@@ -49,18 +56,18 @@ void expect_ranges(const std::vector<VowelSlot> &slots, const std::vector<Range>
   ASSERT_EQ(slots.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE("slot " + std::to_string(i));
-    ASSERT_NE(slots[i].contour, nullptr);
-    EXPECT_EQ(slots[i].contour->name, want[i].contour);
+    EXPECT_EQ(contour_name(slots[i]), want[i].contour);
     EXPECT_EQ(slots[i].low, want[i].low);
     EXPECT_EQ(slots[i].high, want[i].high);
   }
 }
 
 void expect_points(const VowelSlot &slot, const std::vector<std::pair<int, double>> &want) {
-  ASSERT_EQ(slot.npoints, static_cast<int>(want.size()));
+  const SlotPoints points = inton_points(&builtin_inton_model, slot);
+  ASSERT_EQ(points.count, static_cast<int>(want.size()));
   for (size_t j = 0; j < want.size(); ++j) {
-    EXPECT_EQ(slot.positions[j], want[j].first) << "point " << j;
-    EXPECT_DOUBLE_EQ(slot.pitch[j], want[j].second) << "point " << j;
+    EXPECT_EQ(points.positions[j], want[j].first) << "point " << j;
+    EXPECT_DOUBLE_EQ(points.pitch[j], want[j].second) << "point " << j;
   }
 }
 
@@ -101,8 +108,8 @@ TEST(IntonPlan, AccentMovesAwayFromTheEnd) {
   }
   // The moved accent lies in the head: it ramps up to the nucleus.
   auto s = plan({4, 0, 0, 0}, 0);
-  EXPECT_EQ(s[0].contour->name, std::string("rise"));
-  EXPECT_EQ(s[1].contour->name, std::string("rise"));
+  EXPECT_EQ(contour_name(s[0]), "rise");
+  EXPECT_EQ(contour_name(s[1]), "rise");
 }
 
 TEST(IntonPlan, QuestionWithInnerNucleusAndRisingTail) {
@@ -140,7 +147,7 @@ TEST(IntonPlan, BodyBeyondBodyMaxFollowsThePattern) {
   for (int i = 0; i < 11; ++i) {
     SCOPED_TRACE("accent " + std::to_string(i));
     EXPECT_EQ(s[i].level, 6);
-    EXPECT_EQ(s[i].contour->name, std::string("fall"));
+    EXPECT_EQ(contour_name(s[i]), "fall");
     EXPECT_EQ(s[i].low, lows[i]);
     EXPECT_EQ(s[i].high, lows[i] + 14);
   }
@@ -163,9 +170,9 @@ TEST(IntonPlan, UnitWithoutNucleusIsAHead) {
   // Several vowels: the ramp over all of them; the last takes the inner contour.
   auto three = plan({0, 3, 0}, 0);
   EXPECT_EQ(levels_of(three), (std::vector<int>{0, 3, 0}));
-  EXPECT_EQ(three[0].contour->name, std::string("rise"));
-  EXPECT_EQ(three[1].contour->name, std::string("fall"));   // best: the level 3
-  EXPECT_EQ(three[2].contour->name, std::string("rise"));
+  EXPECT_EQ(contour_name(three[0]), "rise");
+  EXPECT_EQ(contour_name(three[1]), "fall");   // best: the level 3
+  EXPECT_EQ(contour_name(three[2]), "rise");
 }
 
 TEST(IntonSetRange, EndsAreLimitedTo511Hz) {
@@ -176,11 +183,11 @@ TEST(IntonSetRange, EndsAreLimitedTo511Hz) {
   inton_set_range(&builtin_inton_model, &slot, 200 * 256, -10 * 256);
   EXPECT_EQ(slot.low, 511);
   EXPECT_EQ(slot.high, 511);
-  EXPECT_EQ(slot.contour->name, std::string("rise"));
+  EXPECT_EQ(contour_name(slot), "rise");
   inton_set_range(&builtin_inton_model, &slot, -5000, 1024);           // a negative start is 0
   EXPECT_EQ(slot.low, 130);
   EXPECT_EQ(slot.high, 138);
-  EXPECT_EQ(slot.contour->name, std::string("fall"));
+  EXPECT_EQ(contour_name(slot), "fall");
 }
 
 TEST(IntonPlan, LongContourIsStoredWholeButFivePointsAreWritten) {
@@ -192,12 +199,13 @@ TEST(IntonPlan, LongContourIsStoredWholeButFivePointsAreWritten) {
   VowelSlot slot{};
   slot.level = 4;
   inton_plan_unit(&model, &slot, 1, 0);
-  EXPECT_EQ(slot.contour, &eight);
+  EXPECT_EQ(inton_contour(&model, slot), &eight);
   EXPECT_EQ(slot.low, 510);
   EXPECT_EQ(slot.high, 511);
-  EXPECT_EQ(slot.npoints, 5);
-  EXPECT_EQ(slot.positions[7], 100);
-  EXPECT_DOUBLE_EQ(slot.pitch[7], 511.0);
+  const SlotPoints points = inton_points(&model, slot);
+  EXPECT_EQ(points.count, 5);
+  EXPECT_EQ(points.positions[7], 100);
+  EXPECT_DOUBLE_EQ(points.pitch[7], 511.0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // made in this process.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 struct Result {
   int status = -1;
   std::string out, err;
+  long max_rss_kib = 0;
 };
 
 std::string slurp(const fs::path &p) {
@@ -75,8 +77,10 @@ class DriverTest : public testing::Test {
     EXPECT_EQ(rc, 0) << "cannot start " << program;
     if (rc != 0) return r;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.max_rss_kib = usage.ru_maxrss;
     r.out = slurp(dir_ / "out");
     r.err = slurp(dir_ / "err");
     return r;
@@ -188,6 +192,19 @@ TEST_F(DriverTest, ReadErrorIsReported) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "phrase-driver: blad odczytu: Is a directory\n");
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A long phrase is planned in little memory: one small slot per vowel, next
+// to the driver's line.  3 MB of "ma" in less than 10 times its size.
+TEST_F(DriverTest, LongPhraseKeepsMemorySmall) {
+  std::string phrase;
+  for (int i = 0; i < 1500000; ++i) phrase += "ma";
+  Result r = driver({"-l", MODULE_PATH}, phrase + "\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.compare(0, 5, "m 55\n"), 0);
+  EXPECT_LT(r.max_rss_kib, 30 * 1024);
+}
+#endif
 
 TEST_F(DriverTest, Usage) {
   Result help = driver({"-h"}, "");
