@@ -14,13 +14,16 @@
 #include "prep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iconv.h>
 #include <optional>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace velmira_prep {
@@ -156,6 +159,93 @@ class Conversion {
   iconv_t cd_;
 };
 
+// A set of one byte a character without state (ISO-8859-2, CP1250, KOI8-R
+// ...): iconv's own answer for each of the 256 bytes, read once, so that a
+// text is recoded by table exactly as iconv recodes it, byte after byte.
+class ByteTable {
+ public:
+  // The table of the set, or nothing when some byte alone is no whole
+  // character (a multi-byte set), makes nothing at once (a set that holds a
+  // letter back for a mark) or makes more than a table entry holds.
+  static std::optional<ByteTable> of(Conversion &conv) {
+    ByteTable table;
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      Buffer out;
+      int error = 0;
+      conv.reset();
+      const std::size_t took = conv.append(&byte, 1, out, error);
+      Entry &e = table.entries_[b];
+      if (error == EILSEQ && took == 0) continue;  // invalid in the set: length 0
+      if (error != 0 || took != 1 || out.size() == 0 || out.size() > sizeof e.utf8) {
+        conv.reset();
+        return std::nullopt;
+      }
+      std::memcpy(e.utf8, out.data(), out.size());
+      e.length = static_cast<uint8_t>(out.size());
+      if (out.size() > table.longest_) table.longest_ = out.size();
+    }
+    conv.reset();
+    table.ascii_kept_ = true;
+    for (int b = 0; b < 0x80; ++b)
+      table.ascii_kept_ &= table.entries_[b].length == 1 && table.entries_[b].utf8[0] == static_cast<char>(b);
+    return table;
+  }
+
+  // As Conversion::append: stops with EILSEQ at a byte invalid in the set.
+  std::size_t append(const char *in, std::size_t length, Buffer &out, int &error) const {
+    char *const start = out.room(length * longest_ + sizeof(Entry::utf8));
+    char *to = start;
+    const auto *s = reinterpret_cast<const unsigned char *>(in);
+    std::size_t i = 0;
+    error = 0;
+    while (i < length) {
+      // Runs of ASCII a word at a time, where the set keeps ASCII as it is;
+      // a whole word is stored (the room has the slack) and the ASCII bytes
+      // before the first other one are kept.
+      if (ascii_kept_) {
+        while (i + 8 <= length) {
+          uint64_t w;
+          std::memcpy(&w, s + i, 8);
+          std::memcpy(to, &w, 8);
+          const uint64_t high = w & 0x8080808080808080ULL;
+          if (high == 0) {
+            to += 8;
+            i += 8;
+            continue;
+          }
+          if constexpr (std::endian::native == std::endian::little) {
+            const auto ascii = static_cast<std::size_t>(std::countr_zero(high) >> 3);
+            to += ascii;
+            i += ascii;
+          }
+          break;
+        }
+        if (i == length) break;
+      }
+      const Entry &e = entries_[s[i]];
+      if (e.length == 0) {
+        error = EILSEQ;
+        break;
+      }
+      std::memcpy(to, e.utf8, sizeof e.utf8);  // the room has the slack
+      to += e.length;
+      ++i;
+    }
+    out.added(static_cast<std::size_t>(to - start));
+    return i;
+  }
+
+ private:
+  struct Entry {
+    uint8_t length = 0;   // 0: the byte is invalid in the set
+    char utf8[8] = {};
+  };
+  Entry entries_[256];
+  std::size_t longest_ = 1;
+  bool ascii_kept_ = false;
+};
+
 // Hands the complete pieces at the front of the text to the handler: each up
 // to and including a line feed, at most kPieceMax bytes, and at the end of the
 // text the rest.  Returns the bytes handed on, or nothing when the handler failed.
@@ -218,8 +308,8 @@ int recode_whole(Input &in, Conversion *conv, PieceHandler &handler) {
 // Lines of an ASCII-compatible set, recoded from the initial state.
 class LineRecoder {
  public:
-  LineRecoder(Conversion &conv, bool batch, PieceHandler &handler)
-      : conv_(conv), batch_(batch), handler_(handler) {}
+  LineRecoder(Conversion &conv, std::optional<ByteTable> table, bool batch, PieceHandler &handler)
+      : conv_(conv), table_(std::move(table)), batch_(batch || table_), handler_(handler) {}
 
   int run(Input &in) {
     for (;;) {
@@ -272,10 +362,9 @@ class LineRecoder {
   // One piece from the initial state: a character cut by the piece's end is
   // input cut in the set, as every piece is recoded on its own.
   void recode_alone(const char *piece, std::size_t length) {
-    conv_.reset();
     utf8_.clear();
     int error = 0;
-    conv_.append(piece, length, utf8_, error);
+    recode(piece, length, error);
     if (error != 0) {
       status_ = report_iconv(error);
       return;
@@ -288,10 +377,9 @@ class LineRecoder {
   // count, the lines are recoded one by one instead.
   void recode_batch(const char *text, std::size_t length, std::size_t lines) {
     if (status_ != 0 || lines == 0) return;
-    conv_.reset();
     utf8_.clear();
     int error = 0;
-    conv_.append(text, length, utf8_, error);
+    recode(text, length, error);
     const char *out = utf8_.data();
     const std::size_t size = utf8_.size();
     ends_.clear();
@@ -322,7 +410,18 @@ class LineRecoder {
     if (error != 0) status_ = report_iconv(error);
   }
 
+  // From the initial state, by table where the set has one.
+  void recode(const char *text, std::size_t length, int &error) {
+    if (table_) {
+      table_->append(text, length, utf8_, error);
+      return;
+    }
+    conv_.reset();
+    conv_.append(text, length, utf8_, error);
+  }
+
   Conversion &conv_;
+  const std::optional<ByteTable> table_;
   const bool batch_;
   PieceHandler &handler_;
   Buffer utf8_;
@@ -354,7 +453,9 @@ int recode_stream(int fd, const char *charset, PieceHandler &handler) {
     return 1;
   }
   if (conv.converts(kUtf8Probe, kUtf8Probe) || !conv.converts("\n", "\n")) return recode_whole(in, &conv, handler);
-  LineRecoder lines(conv, conv.ascii_is_stateless(), handler);
+  std::optional<ByteTable> table = ByteTable::of(conv);
+  const bool batch = table || conv.ascii_is_stateless();
+  LineRecoder lines(conv, std::move(table), batch, handler);
   return lines.run(in);
 }
 

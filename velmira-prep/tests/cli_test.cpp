@@ -150,6 +150,12 @@ const Case kCases[] = {
     {"latin2_long_line_cut_in_input_bytes", {"-H", "ISO-8859-2"}, repeat('\xB1', 8190) + "<b>x\n",
      repeat('\xB1', 8190) + "<b>x\n", "", 0},
     {"cp1250_invalid_byte_after_good_lines", {"CP1250"}, "ok\n\xB9\nz\x98z\nlater\n", "ok\n\xB1\n", kInvalidInput, 1},
+    // a set of one byte a character whose ASCII is not ASCII, and a set of
+    // several bytes a character, whose cut character is invalid input
+    {"national_variant_of_ascii", {"ISO646-DE"}, "[a]\n", "\xC4" "a\xDC\n", "", 0},
+    {"multibyte_set", {"SHIFT_JIS"}, "a\x82\xA0\nb\n", "a?\nb\n", "", 0},
+    {"multibyte_set_character_cut_at_8191", {"SHIFT_JIS"}, "ok\n" + repeat('a', 8190) + "\x82\xA0\n", "ok\n",
+     kCutInput, 1},
     // a set with shift states starts every line afresh: the unclosed shift
     // of the first line does not reach the second
     {"stateful_set_reset_per_line", {"ISO-2022-JP"}, "\x1B$B$\"\nabc\n", "?\nabc\n", "", 0},

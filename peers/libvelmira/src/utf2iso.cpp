@@ -141,8 +141,9 @@ std::size_t convert_into(const char *text, std::size_t length, char *out, int fl
       sink.put_run(s, static_cast<std::size_t>(run_end - s));
       base = is_ascii_letter(static_cast<char>(run_end[-1])) ? static_cast<char>(run_end[-1]) : 0;
       s = run_end;
-      continue;
+      if (s == end) break;
     }
+    // Here s is at a byte that is not plain.
     // A Latin letter of ISO-8859-2 in two bytes, the other common case of a
     // Polish text, without the general decoding.
     if (*s >= 0xC2 && *s <= 0xCB && is_continuation(s[1])) {
