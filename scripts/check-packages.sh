@@ -31,6 +31,11 @@ for l in $(find "$root" -type l); do
 done
 grep -q '^ivonacl = /usr/bin/espeak-engine$' "$root/usr/share/orvanta/orvanta.cfg.sample" ||
   bad "the packaged sample configuration does not name /usr/bin/espeak-engine"
+# A system .pc file names /usr itself: pkg-config leaves only the literal
+# system folders out of the flags.
+for pc in orvanta velmira_mbrola; do
+  grep -qx 'prefix=/usr' "$root/usr/lib/$ma/pkgconfig/$pc.pc" || bad "$pc.pc: prefix is not /usr"
+done
 
 # package | what its Depends must hold (space-separated) | what it must not name
 while IFS='|' read -r pkg need never; do
