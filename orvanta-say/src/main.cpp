@@ -95,10 +95,11 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
   Run run;
   int jobs = s.jobs > 0 ? s.jobs : say::default_jobs();
   say::Player player;
+  const bool to_stdout = s.output != nullptr && std::strcmp(s.output, "-") == 0;
   // A native voice's rate is known before any synthesis: SoX starts while
   // the first sentence is made, not after it.  A bridge voice learns its
   // rate from the first result.
-  if (reading && handle->mode == MODE_NATIVE && !player.start(say::player_command(handle->frequency, s))) {
+  if (reading && handle->mode == MODE_NATIVE && !player.start(say::player_command(handle->frequency, s), to_stdout)) {
     run.status = 1;
     return run;
   }
@@ -122,7 +123,7 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
       continue;
     }
     synthesis.widen();
-    if (!player.started() && !player.start(say::player_command(spoken.frequency, s))) {
+    if (!player.started() && !player.start(say::player_command(spoken.frequency, s), to_stdout)) {
       run.status = 1;
       break;
     }
@@ -158,11 +159,11 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
   }
   // Nothing speakable at all still makes the (empty) file asked for.
   if (run.status == 0 && !player.started() && complete)
-    if (!player.start(say::player_command(handle->frequency, s))) run.status = 1;
+    if (!player.start(say::player_command(handle->frequency, s), to_stdout)) run.status = 1;
   progress.clear();
   if (player.started()) {
     int played = player.finish();
-    if (run.status == 0) run.status = played;
+    if (run.status == 0 || played == say::closed_output_status) run.status = played;
   }
   return run;
 }

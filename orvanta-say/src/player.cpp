@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include <poll.h>
 #include <sys/wait.h>
 
 namespace say {
@@ -45,12 +46,23 @@ std::string player_command(int frequency, const Settings &settings) {
   return command;
 }
 
+namespace {
+
+// A pipe on standard output whose reading end is closed polls as an error.
+bool reader_gone() {
+  pollfd p = {1, POLLOUT, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLERR) != 0;
+}
+
+}  // namespace
+
 Player::~Player() {
   if (pipe_ != nullptr) pclose(pipe_);
 }
 
-bool Player::start(const std::string &command) {
+bool Player::start(const std::string &command, bool to_stdout) {
   command_ = command;
+  to_stdout_ = to_stdout;
   std::fflush(nullptr);
   // Close-on-exec: an engine the library starts later must not hold the
   // player's input open, or the player would never see its end.
@@ -92,6 +104,7 @@ int Player::finish() {
     std::fprintf(stderr, "orvanta-say: odtwarzacz: %s\n", std::strerror(errno));
     return 1;
   }
+  if (status != 0 && to_stdout_ && reader_gone()) return closed_output_status;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
     std::fprintf(stderr, "orvanta-say: nie znaleziono odtwarzacza (%s); zainstaluj SoX\n",
                  command_.substr(0, command_.find(' ')).c_str());

@@ -150,6 +150,20 @@ TEST_F(ReaderTest, StandardOutputHoldsTheSound) {
   EXPECT_EQ(0, std::memcmp(raw.out.data(), w.samples.data(), raw.out.size()));
 }
 
+// Like any filter, it ends quietly when the reader of its output goes away.
+TEST_F(ReaderTest, AClosedOutputPipeEndsTheRunQuietly) {
+  FakeEngine engine(reply_for);
+  native_voice("ewa", engine.port());
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += prose;
+  write_file("t.txt", text);
+  RunOptions options;
+  Result r = run_program("/bin/bash", {"-c", "\"$0\" -f t.txt -o - | head -c 100 >/dev/null; echo ${PIPESTATUS[0]}",
+                                       SAY_BINARY}, cwd_, home_, options);
+  EXPECT_EQ(r.out, "141\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(ReaderTest, PausesBetweenSentencesFollowTheBreakAndTheFactor) {
   FakeEngine engine(reply_for);
   native_voice("ewa", engine.port());
