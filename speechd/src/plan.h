@@ -1,0 +1,29 @@
+// A message cut into the steps a worker carries out one after another.
+#ifndef SD_ORVANTA_PLAN_H
+#define SD_ORVANTA_PLAN_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings.h"
+
+namespace orvanta::sd {
+
+enum class MessageKind { Speak, Char, Key, SoundIcon };
+
+struct Step {
+  enum Kind { Sentence, Mark, Break };
+  Kind kind = Sentence;
+  std::string text;        // Sentence: one engine request, on one line; Mark: its name
+  int ms = 0;              // Break
+  bool keep_pause = true;  // Sentence: keep the engine's pause after it (not after the last)
+};
+
+// SPEAK data is markup; CHAR, KEY and SOUND_ICON data are named in Polish.
+// Text is cut into sentences, long ones into clauses.
+std::vector<Step> build_plan(MessageKind kind, std::string_view data, const Settings &s);
+
+}  // namespace orvanta::sd
+
+#endif

@@ -1,0 +1,331 @@
+// The module driven over pipes as the server drives it, speaking through
+// deterministic fake engines on loopback.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "module_driver.h"
+#include "orvanta.h"
+
+namespace {
+
+using sdtest::Event;
+using sdtest::FakeEngine;
+using sdtest::ModuleProcess;
+namespace fs = std::filesystem;
+
+std::string iso(const std::string &utf8) {
+  char *t = ORVA_toiso2(utf8.c_str());
+  std::string out = t != nullptr ? t : "";
+  std::free(t);
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::vector<Event> &events) {
+  std::vector<std::string> out;
+  for (const Event &e : events)
+    if (!e.audio) out.push_back(e.line);
+  return out;
+}
+
+size_t audio_samples(const std::vector<Event> &events) {
+  size_t n = 0;
+  for (const Event &e : events) n += e.samples.size();
+  return n;
+}
+
+class ModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/sd-orvanta-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::create_directories(dir_ / "home");
+    fs::create_directories(dir_ / "cwd");
+    write_cfg("[ewa]\nmode = native\nfrequency = 22050\nport = " + std::to_string(ewa_.port()) +
+              "\nsex = female\n\n[jan]\nmode = native\nfrequency = 22050\nport = " + std::to_string(jan_.port()) +
+              "\nsex = male\n");
+    write_file(dir_ / "orvanta.conf", "# test\nOrvantaDefaultVoice \"ewa\"\nOrvantaEngineTimeout 4000\n");
+  }
+  void TearDown() override {
+    module_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  static void write_file(const fs::path &p, const std::string &text) { std::ofstream(p) << text; }
+  void write_cfg(const std::string &text) { write_file(dir_ / "cwd" / "orvanta.cfg", text); }
+
+  ModuleProcess &start() {
+    module_.emplace(dir_, (dir_ / "orvanta.conf").string());
+    return *module_;
+  }
+  ModuleProcess &started() {
+    ModuleProcess &m = start();
+    m.handshake();
+    return m;
+  }
+
+  fs::path dir_;
+  FakeEngine ewa_, jan_;
+  std::optional<ModuleProcess> module_;
+};
+
+TEST_F(ModuleTest, AnswersEachCommandOfTheProtocol) {
+  ModuleProcess &m = start();
+  m.send("INIT\n");
+  EXPECT_EQ(m.next_line().rfind("299-", 0), 0u);
+  EXPECT_EQ(m.next_line(), "299 OK LOADED SUCCESSFULLY");
+  m.send("AUDIO\naudio_output_method=server\n.\n");
+  EXPECT_EQ(m.next_line(), "207 OK RECEIVING AUDIO SETTINGS");
+  EXPECT_EQ(m.next_line(), "203 OK AUDIO INITIALIZED");
+  m.send("LOGLEVEL\nlog_level=5\n.\n");
+  EXPECT_EQ(m.next_line(), "207 OK RECEIVING LOGLEVEL SETTINGS");
+  EXPECT_EQ(m.next_line(), "203 OK LOGLEVEL SET");
+  m.send("SET\nrate=NULL\npitch=20\nvoice=NULL\nsynthesis_voice=NULL\nlanguage=pl\nbogus=1\n.\n");
+  EXPECT_EQ(m.next_line(), "203 OK RECEIVING SETTINGS");
+  EXPECT_EQ(m.next_line(), "203 OK SETTINGS RECEIVED");
+  m.send("LIST VOICES\n");
+  EXPECT_EQ(m.next_line(), "200-ewa\tpl\tfemale");
+  EXPECT_EQ(m.next_line(), "200-jan\tpl\tmale");
+  EXPECT_EQ(m.next_line(), "200 OK VOICE LIST SENT");
+  m.send("NONSENSE\n");
+  EXPECT_EQ(m.next_line(), "300 ERR UNKNOWN COMMAND");
+  // STOP and PAUSE with nothing spoken get no answer at all.
+  m.send("STOP\nPAUSE\nQUIT\n");
+  EXPECT_EQ(m.next_line(), "210 OK QUIT");
+  EXPECT_EQ(m.wait_exit(3000), 0);
+}
+
+TEST_F(ModuleTest, SpeaksMarkupWithMarksInOrderAndDotStuffedLines) {
+  ModuleProcess &m = started();
+  m.send("SPEAK\n<speak><mark name=\"a\"/>Ala ma kota &amp; psa.\n..Kropka z przodu. <mark name=\"b\"/>Koniec.</speak>\n.\n");
+  EXPECT_EQ(m.next_line(), "202 OK RECEIVING MESSAGE");
+  EXPECT_EQ(m.next_line(), "200 OK SPEAKING");
+  EXPECT_EQ(m.next_line(), "701 BEGIN");
+  std::vector<Event> events = m.until("702 END");
+  // Marks come where the audio reaches them: a first, b between the two parts.
+  std::vector<std::string> shape;
+  for (const Event &e : events) {
+    std::string s = e.audio ? "audio" : e.line;
+    if (shape.empty() || shape.back() != s) shape.push_back(s);
+  }
+  EXPECT_EQ(shape, (std::vector<std::string>{"700-a", "700 INDEX MARK", "audio", "700-b", "700 INDEX MARK", "audio",
+                                             "702 END"}));
+  EXPECT_EQ(ewa_.requests(),
+            (std::vector<std::string>{iso("Ala ma kota & psa."), iso(".Kropka z przodu."), iso("Koniec.")}));
+  EXPECT_EQ(jan_.requests().size(), 0u);
+  for (const Event &e : events) {
+    if (!e.audio) continue;
+    EXPECT_EQ(e.rate, 22050);
+    EXPECT_LE(e.samples.size(), 22050u / 20) << "frames of 50 ms at most";
+  }
+}
+
+TEST_F(ModuleTest, AudioIsTheSpeechWithoutLeadingSilenceAtHalfScale) {
+  ModuleProcess &m = started();
+  m.send("SPEAK\n<speak>Raz.</speak>\n.\n");
+  std::vector<Event> events = m.until("702 END");
+  std::vector<int16_t> all;
+  for (const Event &e : events) all.insert(all.end(), e.samples.begin(), e.samples.end());
+  int speech = FakeEngine::speech_samples(iso("Raz.").size());
+  // The last sentence keeps no pause after it; the engine's lead is cut.
+  EXPECT_NEAR(static_cast<double>(all.size()), speech, 300.0);
+  ASSERT_FALSE(all.empty());
+  size_t zeros = 0;
+  while (zeros < all.size() && all[zeros] == 0) ++zeros;
+  EXPECT_LT(zeros, 300u) << "the engine's leading silence is not sent";
+  int peak = 0;
+  for (int16_t s : all) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  EXPECT_NEAR(peak, 16384, 40) << "volume 0 is half of the library's full scale";
+}
+
+TEST_F(ModuleTest, RateTripledMakesTheAudioAThirdAsLong) {
+  ModuleProcess &m = started();
+  const std::string text = "SPEAK\n<speak>To jest dość długie zdanie do pomiaru tempa mowy.</speak>\n.\n";
+  m.send(text);
+  size_t normal = audio_samples(m.until("702 END"));
+  m.send("SET\nrate=100\n.\n");
+  m.until("203 OK SETTINGS RECEIVED");
+  m.send(text);
+  size_t fast = audio_samples(m.until("702 END"));
+  ASSERT_GT(normal, 0u);
+  EXPECT_NEAR(static_cast<double>(fast) / static_cast<double>(normal), 1.0 / 3.0, 0.05);
+}
+
+TEST_F(ModuleTest, CharKeyAndIconAreSpokenByTheirPolishNames) {
+  struct Case {
+    const char *command, *data, *spoken;
+  };
+  const Case cases[] = {
+      {"CHAR", "b", "be"},          {"CHAR", "ć", "cie"},     {"CHAR", "space", "spacja"},
+      {"CHAR", "..", "kropka"},     {"KEY", "shift_a", "szift a"}, {"KEY", "control_alt_delete", "kontrol alt dilit"},
+      {"KEY", "underscore", "podkreślnik"}, {"SOUND_ICON", "message-new", "message new"},
+  };
+  ModuleProcess &m = started();
+  for (const Case &c : cases) {
+    m.send(std::string(c.command) + "\n" + c.data + "\n.\n");
+    std::vector<std::string> got = lines_of(m.until("702 END"));
+    EXPECT_EQ(got.back(), "702 END") << c.command << " " << c.data;
+    ASSERT_FALSE(ewa_.requests().empty());
+    EXPECT_EQ(ewa_.requests().back(), iso(c.spoken)) << c.command << " " << c.data;
+  }
+}
+
+TEST_F(ModuleTest, VoiceChosenBySynthesisVoiceOrVoiceType) {
+  ModuleProcess &m = started();
+  struct Case {
+    const char *set;
+    const FakeEngine *engine;
+  };
+  const Case cases[] = {
+      {"synthesis_voice=JAN\n", &jan_},
+      {"synthesis_voice=NULL\nvoice=female1\n", &ewa_},
+      {"voice=male2\n", &jan_},
+      {"voice=NULL\n", &ewa_},
+  };
+  for (const Case &c : cases) {
+    size_t before = c.engine->requests().size();
+    m.send(std::string("SET\n") + c.set + ".\n");
+    m.until("203 OK SETTINGS RECEIVED");
+    m.send("SPEAK\n<speak>Kto mówi?</speak>\n.\n");
+    m.until("702 END");
+    EXPECT_EQ(c.engine->requests().size(), before + 1) << c.set;
+  }
+}
+
+// Sentences long enough that the audio of two overfills the server's pipe.
+const char *const kLong[] = {
+    "Pierwsze zdanie tego testu jest dość długie, naprawdę.",
+    "Drugie zdanie tego testu też jest całkiem długie, serio.",
+    "Trzecie zdanie tego testu jest równie długie jak inne.",
+};
+
+size_t sentence_with_pause(const char *text) {
+  return static_cast<size_t>(FakeEngine::speech_samples(iso(text).size()) + FakeEngine::kTrail);
+}
+
+TEST_F(ModuleTest, StopSilencesAtOnceAndAbandonsTheRequestInFlight) {
+  ModuleProcess &m = started();
+  m.send(std::string("SPEAK\n<speak>") + kLong[0] + " " + kLong[1] + " Trzecie mówi powoli. Czwarte.</speak>\n.\n");
+  m.until("701 BEGIN");
+  std::optional<Event> first = m.next();
+  ASSERT_TRUE(first && first->audio);
+  // The module is now held by the full pipe, and the engine by the slow sentence.
+  for (int i = 0; i < 200 && ewa_.requests().size() < 3; ++i) usleep(10000);
+  ASSERT_EQ(ewa_.requests().size(), 3u);
+  usleep(100000);
+  size_t waiting = m.unread(), before = m.consumed();
+  auto stopped = sdtest::Clock::now();
+  m.send("STOP\n");
+  std::vector<Event> after = m.until("703 STOP", 2000);
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.back().line, "703 STOP");
+  EXPECT_LT(sdtest::ms_since(stopped), 500);
+  // What was in the pipe already, then at most the rest of one frame.
+  size_t one_frame = 2 * (22050 / 20) * 11 / 10 + 200;
+  EXPECT_LE(m.consumed() - before, waiting + one_frame);
+  EXPECT_GT(waiting, 32768u) << "the pipe was full when STOP came";
+  for (int i = 0; i < 100 && ewa_.abandoned() == 0; ++i) usleep(10000);
+  EXPECT_EQ(ewa_.abandoned(), 1) << "the engine saw its connection closed";
+  EXPECT_EQ(ewa_.requests().size(), 3u) << "nothing after the abandoned sentence is requested";
+  m.send("SPEAK\n<speak>Dalej.</speak>\n.\n");
+  EXPECT_EQ(lines_of(m.until("702 END")).back(), "702 END") << "and it goes on serving";
+}
+
+TEST_F(ModuleTest, PauseEndsAtASentenceEnd) {
+  ModuleProcess &m = started();
+  m.send(std::string("SPEAK\n<speak>") + kLong[0] + " " + kLong[1] + " " + kLong[2] + "</speak>\n.\n");
+  m.until("701 BEGIN");
+  std::optional<Event> first = m.next();
+  ASSERT_TRUE(first && first->audio);
+  m.send("PAUSE\n");
+  std::vector<Event> rest = m.until("704 PAUSE", 5000);
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(rest.back().line, "704 PAUSE");
+  size_t total = first->samples.size() + audio_samples(rest);
+  size_t one = sentence_with_pause(kLong[0]), two = one + sentence_with_pause(kLong[1]);
+  bool at_end = (total + 600 > one && total < one + 600) || (total + 600 > two && total < two + 600);
+  EXPECT_TRUE(at_end) << total << " samples: not the end of the first (" << one << ") or second (" << two << ")";
+  EXPECT_EQ(m.next_line(300), "<nothing>") << "no 702 after a pause";
+}
+
+TEST_F(ModuleTest, EngineFailureEndsTheMessageAndTheModuleGoesOn) {
+  ModuleProcess &m = started();
+  m.send("SPEAK\n<speak>Tu jest awaria.</speak>\n.\n");
+  EXPECT_EQ(lines_of(m.until("702 END")).back(), "702 END");
+  m.send("SPEAK\n<speak>Już dobrze.</speak>\n.\n");
+  std::vector<Event> ok = m.until("702 END");
+  EXPECT_GT(audio_samples(ok), 0u);
+  m.send("QUIT\n");
+  EXPECT_EQ(m.next_line(), "210 OK QUIT");
+  EXPECT_EQ(m.wait_exit(3000), 0);
+  EXPECT_NE(m.log().find("sd_orvanta: silnik: "), std::string::npos) << m.log();
+}
+
+TEST_F(ModuleTest, UnreachableEngineIsLoggedWithTheLibraryMessage) {
+  int nobody = 0;
+  {
+    FakeEngine gone;  // its port is free again once it is gone
+    nobody = gone.port();
+  }
+  write_cfg("[ewa]\nmode = native\nfrequency = 22050\nport = " + std::to_string(nobody) + "\n");
+  ModuleProcess &m = started();
+  m.send("SPEAK\n<speak>Halo.</speak>\n.\n");
+  EXPECT_EQ(lines_of(m.until("702 END")).back(), "702 END");
+  m.send("QUIT\n");
+  m.wait_exit(3000);
+  EXPECT_NE(m.log().find(std::strerror(ECONNREFUSED)), std::string::npos) << m.log();
+}
+
+TEST_F(ModuleTest, BrokenConfigurationFailsInitWithTheLibraryMessage) {
+  write_cfg("[ewa]\nmode = native\nthis line is broken\n");
+  ModuleProcess &m = start();
+  m.send("INIT\n");
+  std::string first = m.next_line();
+  EXPECT_EQ(first.rfind("399-", 0), 0u) << first;
+  EXPECT_NE(first.find("w linii 3"), std::string::npos) << first;
+  EXPECT_EQ(m.next_line(), "399 ERR CANT INIT MODULE");
+  m.send("SPEAK\nx\n.\n");
+  EXPECT_EQ(m.next_line(), "202 OK RECEIVING MESSAGE");
+  EXPECT_EQ(m.next_line(), "301 ERROR CANT SPEAK");
+  m.send("LIST VOICES\n");
+  EXPECT_EQ(m.next_line(), "304 CANT LIST VOICES");
+}
+
+TEST_F(ModuleTest, ClosedInputEndsTheModuleEvenWhileSpeaking) {
+  ModuleProcess &m = started();
+  m.send("SPEAK\n<speak>To mówi powoli.</speak>\n.\n");
+  m.until("701 BEGIN");
+  auto closed = sdtest::Clock::now();
+  m.close_input();
+  EXPECT_EQ(m.wait_exit(2000), 0);
+  EXPECT_LT(sdtest::ms_since(closed), 1000);
+}
+
+TEST_F(ModuleTest, SilentEngineEndsTheMessageAfterTheConfiguredTime) {
+  // A listener that never answers: the connect succeeds, the answer never comes.
+  int port = 0;
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+  port = ntohs(a.sin_port);
+  write_cfg("[ewa]\nmode = native\nfrequency = 22050\nport = " + std::to_string(port) + "\n");
+  ModuleProcess &m = started();
+  auto start = sdtest::Clock::now();
+  m.send("SPEAK\n<speak>Halo.</speak>\n.\n");
+  EXPECT_EQ(lines_of(m.until("702 END", 10000)).back(), "702 END");
+  EXPECT_GE(sdtest::ms_since(start), 3900);
+  close(fd);
+}
+
+}  // namespace

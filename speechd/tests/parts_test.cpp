@@ -1,0 +1,256 @@
+// The module's pieces on their own: markup, frames, names, settings, tempo.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frames.h"
+#include "module_conf.h"
+#include "names.h"
+#include "prosody.h"
+#include "settings.h"
+#include "ssml.h"
+
+namespace {
+
+using namespace orvanta::sd;
+
+std::string show(const std::vector<Segment> &segments) {
+  std::string out;
+  for (const Segment &s : segments) {
+    if (!out.empty()) out += "|";
+    switch (s.kind) {
+      case Segment::Text: out += "T:" + s.text; break;
+      case Segment::Mark: out += "M:" + s.text; break;
+      case Segment::Break: out += "B:" + std::to_string(s.ms); break;
+    }
+  }
+  return out;
+}
+
+TEST(Markup, TagsStrippedEntitiesDecodedMarksAndBreaksKept) {
+  struct Case {
+    const char *markup, *expected;
+  };
+  const Case cases[] = {
+      {"<speak>Dzień dobry.</speak>", "T:Dzień dobry."},
+      {"<speak>Ala <mark name=\"m1\"/>ma kota.<mark name='__spd_0'/></speak>", "T:Ala |M:m1|T:ma kota.|M:__spd_0"},
+      {"a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;", "T:a & b <c> \"d\" 'e'"},
+      {"&#322;&#x105;&#X17C;", "T:łąż"},
+      {"&nbsp; &bogus; &#xZZ; & alone", "T:&nbsp; &bogus; &#xZZ; & alone"},
+      {"raz<break time=\"500ms\"/>dwa<break time='1.5s'/>trzy", "T:raz|B:500|T:dwa|B:1500|T:trzy"},
+      {"<break strength=\"strong\"/><break/><break time=\"bad\"/>", "B:700|B:400|B:400"},
+      {"<break time=\"99999s\"/>", "B:10000"},
+      {"<speak><p>Jeden</p><s>Dwa</s></speak>", "T:\n\nJeden\n\n\n\nDwa\n\n"},
+      {"<?xml version=\"1.0\"?><!-- uwaga <mark name=\"x\"/> --><speak>tekst</speak>", "T:tekst"},
+      {"<emphasis level=\"strong\">ważne</emphasis> słowo", "T:ważne słowo"},
+      {"2 < 3 i nic więcej", "T:2 < 3 i nic więcej"},
+      {"<mark name=\"a&amp;b\"/><mark/>", "M:a&b|M:"},
+      {"<speak></speak>", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(show(parse_ssml(c.markup)), c.expected) << c.markup;
+}
+
+TEST(Markup, BreakTimes) {
+  struct Case {
+    const char *value;
+    int ms;
+  };
+  const Case cases[] = {{"250ms", 250}, {"2s", 2000}, {"0.25s", 250}, {"40", 40}, {" 3 s ", 3000},
+                        {"-1s", -1},    {"1min", -1}, {"", -1},       {"s", -1},  {"20000ms", 10000}};
+  for (const Case &c : cases) EXPECT_EQ(parse_break_time(c.value), c.ms) << c.value;
+}
+
+TEST(Frames, HeaderThenEscapedLittleEndianSamples) {
+  // 0x0A0A and 0x7D7D need escaping in both bytes; 0x0B20 in neither.
+  const int16_t samples[] = {0x0A0A, 0x7D7D, 0x0B20, -1};
+  std::string f = audio_frame(samples, 16000);
+  const std::string head =
+      "705-bits=16\n705-num_channels=1\n705-sample_rate=16000\n705-num_samples=4\n705-big_endian=0\n705-AUDIO";
+  ASSERT_EQ(f.compare(0, head.size(), head), 0) << f;
+  std::string data = f.substr(head.size());
+  const std::string tail = "\n705 AUDIO\n";
+  ASSERT_EQ(data.substr(data.size() - tail.size()), tail);
+  data = data.substr(0, data.size() - tail.size());
+  const std::string expected("\0"
+                             "\x7D\x2A\x7D\x2A"
+                             "\x7D\x5D\x7D\x5D"
+                             "\x20\x0B"
+                             "\xFF\xFF",
+                             13);
+  EXPECT_EQ(data, expected);
+  EXPECT_EQ(unescape_audio(data.substr(1)), std::string("\x0A\x0A\x7D\x7D\x20\x0B\xFF\xFF", 8));
+}
+
+TEST(Frames, NoRawLineFeedOrEscapeByteInAnyFrame) {
+  std::vector<int16_t> all;
+  for (int v = -32768; v <= 32767; v += 7) all.push_back(static_cast<int16_t>(v));
+  std::string f = audio_frame(all, 22050);
+  size_t start = f.find("705-AUDIO") + 10, end = f.size() - 11;
+  std::string data = f.substr(start, end - start);
+  EXPECT_EQ(data.find('\n'), std::string::npos);
+  std::string raw = unescape_audio(data);
+  ASSERT_EQ(raw.size(), all.size() * 2);
+  EXPECT_EQ(std::memcmp(raw.data(), all.data(), raw.size()), 0);  // little-endian machine
+}
+
+TEST(Names, CharactersKeysAndIcons) {
+  struct Case {
+    std::string got, expected;
+  };
+  const Case cases[] = {
+      {speak_character("a", false), "a"},
+      {speak_character("ż", false), "żet"},
+      {speak_character("Ź", false), "ziet"},
+      {speak_character("Ź", true), "duże ziet"},
+      {speak_character("B", true), "duże be"},
+      {speak_character("7", true), "siedem"},
+      {speak_character("space", false), "spacja"},
+      {speak_character(" ", false), "spacja"},
+      {speak_character("ab", false), "a be"},
+      {speak_character("→", false), "→"},
+      {speak_key("a"), "a"},
+      {speak_key("space"), "spacja"},
+      {speak_key("f12"), "ef dwanaście"},
+      {speak_key("kp-5"), "numeryczne pięć"},
+      {speak_key("shift_ł"), "szift eł"},
+      {speak_key("control_alt_delete"), "kontrol alt dilit"},
+      {speak_key("shift_underscore"), "szift podkreślnik"},
+      {speak_key("_"), "podkreślnik"},
+      {speak_key("some_thing"), "some_thing"},
+      {speak_key("brand-new"), "brand new"},
+      {speak_icon("message-new_mail"), "message new mail"},
+      {spell_text("Ala ma", true), "duże a, el, a, em, a"},
+      {spell_text("ćma", false), "cie, em, a"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(Names, EveryTableRowIsUsable) {
+  for (auto table : {character_names(), key_names(), capital_letters()}) {
+    for (const NameRow &r : table) {
+      EXPECT_FALSE(r.key.empty());
+      EXPECT_FALSE(r.name.empty()) << r.key;
+    }
+  }
+  for (const NameRow &r : capital_letters()) EXPECT_NE(speak_character(r.key, false), r.key);
+}
+
+TEST(Settings, SetLinesIncludingNull) {
+  Settings s;
+  struct Case {
+    const char *key, *value;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"rate", "50", true},          {"pitch", "-300", true},  {"volume", "abc", false},
+      {"synthesis_voice", "jan", true}, {"voice", "FEMALE1", true}, {"spelling_mode", "on", true},
+      {"cap_let_recogn", "spell", true}, {"punctuation_mode", "all", true}, {"unknown", "1", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(apply_setting(s, c.key, c.value), c.ok) << c.key;
+  EXPECT_EQ(s.rate, 50);
+  EXPECT_EQ(s.pitch, -100) << "clamped";
+  EXPECT_EQ(s.volume, 0) << "a bad value changes nothing";
+  EXPECT_TRUE(s.spelling());
+  EXPECT_TRUE(s.announce_capitals());
+  for (const char *key : {"rate", "synthesis_voice", "voice", "spelling_mode", "cap_let_recogn"})
+    EXPECT_TRUE(apply_setting(s, key, "NULL")) << key;
+  EXPECT_EQ(s.rate, 0);
+  EXPECT_EQ(s.synthesis_voice, "");
+  EXPECT_EQ(s.voice_type, "");
+  EXPECT_FALSE(s.spelling());
+  EXPECT_FALSE(s.announce_capitals());
+}
+
+TEST(Settings, VoiceChoice) {
+  const std::vector<Voice> voices = {{"Ewa", "female"}, {"jan", "male"}, {"Ola", "female"}, {"most", "none"}};
+  struct Case {
+    const char *synthesis_voice, *type, *default_voice, *expected;
+  };
+  const Case cases[] = {
+      {"", "", "Ola", "Ola"},          {"JAN", "female1", "Ola", "jan"},  {"nobody", "", "Ola", "Ola"},
+      {"", "female1", "Ola", "Ola"},   {"", "female2", "jan", "Ewa"},     {"", "MALE1", "Ola", "jan"},
+      {"", "child_male", "Ewa", "jan"}, {"", "male3", "most", "jan"},     {"", "unknown", "Ewa", "Ewa"},
+  };
+  for (const Case &c : cases) {
+    Settings s;
+    s.synthesis_voice = c.synthesis_voice;
+    s.voice_type = c.type;
+    EXPECT_EQ(choose_voice(voices, s, c.default_voice), c.expected) << c.synthesis_voice << "/" << c.type;
+  }
+  Settings none;
+  none.voice_type = "male1";
+  EXPECT_EQ(choose_voice({{"Ewa", "female"}}, none, "Ewa"), "Ewa") << "no voice of that sex: the default";
+}
+
+TEST(ModuleConfiguration, KeysValuesAndBadLines) {
+  std::string warning;
+  ModuleConf c = parse_module_conf(
+      "# comment\n\nOrvantaDefaultVoice \"Ewa Dwa\"\nDebug 0\norvantaenginetimeout   500\nOrvantaEngineTimeout x1\n",
+      &warning);
+  EXPECT_EQ(c.default_voice, "Ewa Dwa");
+  EXPECT_EQ(c.engine_timeout_ms, 1000) << "raised to the least";
+  EXPECT_NE(warning.find("wiersz 6"), std::string::npos) << warning;
+  ModuleConf missing = read_module_conf("/nonexistent/orvanta.conf", &warning);
+  EXPECT_EQ(missing.default_voice, "");
+  EXPECT_EQ(missing.engine_timeout_ms, 20000);
+}
+
+TEST(Prosody, ScaleEnds) {
+  struct Case {
+    int rate, pitch, volume;
+    double speed, pitchf, gain;
+  };
+  const Case cases[] = {
+      {-100, -100, -100, 0.5, 0.5, 0.0}, {0, 0, 0, 1.0, 1.0, 0.5},       {100, 100, 100, 3.0, 2.0, 1.0},
+      {50, 50, 50, std::sqrt(3.0), std::sqrt(2.0), 0.75}, {-50, 0, 0, std::sqrt(0.5), 1.0, 0.5},
+      {400, -400, 400, 3.0, 0.5, 1.0},
+  };
+  for (const Case &c : cases) {
+    Prosody p = prosody_from(c.rate, c.pitch, c.volume);
+    EXPECT_NEAR(p.speed, c.speed, 1e-9) << c.rate;
+    EXPECT_NEAR(p.pitch, c.pitchf, 1e-9) << c.pitch;
+    EXPECT_NEAR(p.gain, c.gain, 1e-9) << c.volume;
+  }
+}
+
+// A voiced sound: 150 Hz with a few harmonics, as sonic expects speech.
+std::vector<int16_t> vowel(int rate, double seconds) {
+  std::vector<int16_t> s(static_cast<size_t>(rate * seconds));
+  for (size_t i = 0; i < s.size(); ++i) {
+    double t = static_cast<double>(i) / rate;
+    s[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 150 * t) + 3000 * std::sin(2 * M_PI * 300 * t) +
+                                1500 * std::sin(2 * M_PI * 450 * t));
+  }
+  return s;
+}
+
+double rising_crossings_per_sample(const std::vector<int16_t> &s) {
+  int n = 0;
+  for (size_t i = 1; i < s.size(); ++i) n += s[i - 1] < 0 && s[i] >= 0;
+  return static_cast<double>(n) / static_cast<double>(s.size());
+}
+
+TEST(Prosody, TempoAndPitchChangeIndependently) {
+  const int rate = 22050;
+  std::vector<int16_t> in = vowel(rate, 2.0);
+  Prosody fast = prosody_from(100, 0, 100);
+  std::vector<int16_t> f = apply_prosody(fast, rate, in);
+  EXPECT_NEAR(static_cast<double>(f.size()) / static_cast<double>(in.size()), 1.0 / 3.0, 0.02);
+  EXPECT_NEAR(rising_crossings_per_sample(f) / rising_crossings_per_sample(in), 1.0, 0.1) << "same pitch";
+
+  Prosody high = prosody_from(0, 100, 100);
+  std::vector<int16_t> h = apply_prosody(high, rate, in);
+  EXPECT_NEAR(static_cast<double>(h.size()) / static_cast<double>(in.size()), 1.0, 0.02) << "same length";
+  EXPECT_NEAR(rising_crossings_per_sample(h) / rising_crossings_per_sample(in), 2.0, 0.2) << "an octave up";
+
+  Prosody plain = prosody_from(0, 0, 0);
+  std::vector<int16_t> q = apply_prosody(plain, rate, in);
+  ASSERT_EQ(q.size(), in.size());
+  for (size_t i = 0; i < in.size(); i += 97) EXPECT_NEAR(q[i], in[i] * 0.5, 0.51);
+  EXPECT_TRUE(apply_prosody(fast, rate, {}).empty());
+}
+
+}  // namespace
