@@ -1,9 +1,10 @@
 #!/bin/sh
 # check-install.sh BUILD-DIR VERSION: installs the build into a temporary
-# prefix and checks that a user gets everything: programs, libraries, headers, pkg-config
-# files, man pages, the stand-in engine with its voice and the sample
-# configuration (the list in installed-files); then builds a small C program
-# against the installed library.
+# prefix and checks that a user gets everything: programs, libraries,
+# headers, pkg-config files, man pages, the stand-in engine with its voice,
+# the sample configuration (the list in installed-files) and the
+# speech-dispatcher module; then builds a small C program against the
+# installed library.
 set -eu
 build=$1
 version=$2
@@ -14,6 +15,11 @@ lib=$(sed -n 's/^libdir=\${prefix}\///p' "$prefix"/lib*/pkgconfig/orvanta.pc 2>/
 [ -n "$lib" ] || lib=lib
 missing=0
 for f in $(sed -e '/^#/d' -e "s|^LIB/|$lib/|" "$(dirname "$0")/installed-files"); do
+  if [ ! -e "$prefix/$f" ]; then echo "not installed: $f"; missing=1; fi
+done
+# The speech-dispatcher module goes to the server's folders, which a package
+# puts outside /usr (the configuration under /etc), so they are not in the list.
+for f in lib/speech-dispatcher-modules/sd_orvanta etc/speech-dispatcher/modules/orvanta.conf; do
   if [ ! -e "$prefix/$f" ]; then echo "not installed: $f"; missing=1; fi
 done
 [ "$missing" -eq 0 ] || exit 1
@@ -45,4 +51,7 @@ out=$(LD_LIBRARY_PATH="$prefix/$lib" "$prefix/probe")
 "$prefix/bin/orvanta-say" -h 2>&1 | grep -qxF "Orvanta $version" || { echo "installed orvanta-say does not run"; exit 1; }
 [ "$(printf 'za\305\274\303\263\305\202\304\207\n' | "$prefix/bin/velmira-prep" | od -An -tx1 | tr -d ' ')" = "7a61bff3b3e60a" ] || {
   echo "installed velmira-prep does not find its libvelmira"; exit 1; }
+# The installed module finds liborvanta from the server's module folder.
+out=$(echo QUIT | "$prefix/lib/speech-dispatcher-modules/sd_orvanta" "$prefix/etc/speech-dispatcher/modules/orvanta.conf")
+[ "$out" = "210 OK QUIT" ] || { echo "installed sd_orvanta does not run: '$out'"; exit 1; }
 echo "install complete under a temporary prefix"

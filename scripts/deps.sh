@@ -3,7 +3,8 @@
 set -eu
 pkgs="cmake make g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libespeak-ng-dev espeak-ng-data sox libsox-fmt-base iproute2 util-linux hyperfine
-      debhelper dpkg-dev fakeroot lintian man-db groff-base mandoc bash-completion"
+      debhelper dpkg-dev fakeroot lintian man-db groff-base mandoc bash-completion
+      libsonic-dev speech-dispatcher speech-dispatcher-espeak-ng pulseaudio pulseaudio-utils"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
