@@ -1,5 +1,7 @@
 #include "plan.h"
 
+#include <algorithm>
+
 #include <sentences.h>
 
 #include "names.h"
@@ -11,6 +13,18 @@ namespace {
 // Shorter than a reader's limit: a screen reader's first sound must come
 // soon, and the engine returns nothing before the whole request is made.
 constexpr size_t kMaxSentenceBytes = 160;
+// The first request of a message is shorter still.
+constexpr size_t kMaxFirstBytes = 64;
+
+// How much of the engine's pause is kept after each kind of end, in ms: a
+// cut inside a sentence must not sound like its end.
+int pause_after(sentences::Boundary b) {
+  switch (b) {
+    case sentences::Boundary::Cut: return 60;
+    case sentences::Boundary::Paragraph: return 500;
+    default: return 250;
+  }
+}
 
 // The engine takes one line: any line break inside a sentence is a blank.
 std::string one_line(std::string_view text) {
@@ -21,8 +35,20 @@ std::string one_line(std::string_view text) {
 }
 
 void add_text(std::vector<Step> &steps, std::string_view text) {
-  for (const sentences::Sentence &s : sentences::split(text, sentences::Abbreviations::polish(), kMaxSentenceBytes))
-    steps.push_back({Step::Sentence, one_line(s.text), 0, true});
+  const sentences::Abbreviations &table = sentences::Abbreviations::polish();
+  bool first = std::none_of(steps.begin(), steps.end(), [](const Step &s) { return s.kind == Step::Sentence; });
+  std::vector<sentences::Sentence> parts = sentences::split(text, table, kMaxSentenceBytes);
+  if (first && !parts.empty() && parts[0].text.size() > kMaxFirstBytes) {
+    // Sentences are exact slices of the text: the first clause, then the
+    // rest of the text cut again.
+    std::vector<sentences::Sentence> head = sentences::split(parts[0].text, table, kMaxFirstBytes);
+    if (head.size() > 1) {
+      steps.push_back({Step::Sentence, one_line(head[0].text), pause_after(head[0].boundary)});
+      size_t rest = parts[0].begin + head[1].begin;
+      parts = sentences::split(text.substr(rest), table, kMaxSentenceBytes);
+    }
+  }
+  for (const sentences::Sentence &s : parts) steps.push_back({Step::Sentence, one_line(s.text), pause_after(s.boundary)});
 }
 
 }  // namespace
@@ -36,8 +62,8 @@ std::vector<Step> build_plan(MessageKind kind, std::string_view data, const Sett
           case Segment::Text:
             add_text(steps, s.spelling() ? spell_text(seg.text, s.announce_capitals()) : seg.text);
             break;
-          case Segment::Mark: steps.push_back({Step::Mark, seg.text, 0, true}); break;
-          case Segment::Break: steps.push_back({Step::Break, {}, seg.ms, true}); break;
+          case Segment::Mark: steps.push_back({Step::Mark, seg.text, 0}); break;
+          case Segment::Break: steps.push_back({Step::Break, {}, seg.ms}); break;
         }
       }
       break;
@@ -47,7 +73,7 @@ std::vector<Step> build_plan(MessageKind kind, std::string_view data, const Sett
   }
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     if (it->kind == Step::Mark) continue;
-    if (it->kind == Step::Sentence) it->keep_pause = false;
+    if (it->kind == Step::Sentence) it->ms = 0;
     break;
   }
   return steps;

@@ -16,12 +16,13 @@ struct Step {
   enum Kind { Sentence, Mark, Break };
   Kind kind = Sentence;
   std::string text;        // Sentence: one engine request, on one line; Mark: its name
-  int ms = 0;              // Break
-  bool keep_pause = true;  // Sentence: keep the engine's pause after it (not after the last)
+  int ms = 0;              // Break: its length; Sentence: the most of the engine's pause kept after it
 };
 
 // SPEAK data is markup; CHAR, KEY and SOUND_ICON data are named in Polish.
-// Text is cut into sentences, long ones into clauses.
+// Text is cut into sentences, long ones into clauses, and a long first
+// sentence gives its first clause a request of its own, so that sound
+// starts soon.
 std::vector<Step> build_plan(MessageKind kind, std::string_view data, const Settings &s);
 
 }  // namespace orvanta::sd

@@ -12,10 +12,6 @@
 namespace orvanta::sd {
 namespace {
 
-// The engine's pause after a sentence is kept up to this much (before the
-// tempo change); more only delays the next sentence.
-constexpr int kMaxPauseMs = 250;
-
 struct Header {
   uint8_t type;
   uint32_t size;
@@ -50,7 +46,9 @@ bool speak_sentence(int fd, OrvaHandle *handle, const Step &step, const Prosody 
     return false;
   }
   int rate = handle->frequency;
-  int32_t pause = step.keep_pause ? std::min<int32_t>(trail, rate * kMaxPauseMs / 1000) : 0;
+  // The engine's pause is kept up to the step's limit (before the tempo
+  // change): more only delays what follows.
+  int32_t pause = std::min<int32_t>(trail, static_cast<int32_t>(int64_t{rate} * step.ms / 1000));
   std::span<const int16_t> speech(samples + lead, static_cast<size_t>(length + pause));
   Record audio{Record::Audio, rate, apply_prosody(prosody, rate, speech), {}};
   std::free(samples);

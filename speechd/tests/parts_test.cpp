@@ -9,6 +9,7 @@
 #include "frames.h"
 #include "module_conf.h"
 #include "names.h"
+#include "plan.h"
 #include "prosody.h"
 #include "settings.h"
 #include "ssml.h"
@@ -196,6 +197,62 @@ TEST(ModuleConfiguration, KeysValuesAndBadLines) {
   ModuleConf missing = read_module_conf("/nonexistent/orvanta.conf", &warning);
   EXPECT_EQ(missing.default_voice, "");
   EXPECT_EQ(missing.engine_timeout_ms, 20000);
+}
+
+std::string words_of(const std::vector<Step> &steps) {
+  std::string out;
+  for (const Step &s : steps) {
+    if (s.kind != Step::Sentence) continue;
+    if (!out.empty()) out += ' ';
+    out += s.text;
+  }
+  return out;
+}
+
+TEST(Plan, FirstClauseAloneThenSentencesWithTheirPauses) {
+  const std::string first = "Kiedy wracaliśmy wczoraj z długiego spaceru, zobaczyliśmy na polanie stado saren.";
+  const std::string second = "Drugie zdanie, też z przecinkiem, ale już całe i dość długie, naprawdę.";
+  std::vector<Step> steps = build_plan(MessageKind::Speak, "<speak>" + first + "\n" + second + "</speak>", Settings{});
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_LE(steps[0].text.size(), 64u);
+  EXPECT_EQ(steps[0].text.back(), ',') << steps[0].text;
+  EXPECT_EQ(steps[0].ms, 60) << "a cut is no sentence end";
+  EXPECT_EQ(steps[1].ms, 250);
+  EXPECT_EQ(steps[2].text, second) << "only the first sentence is cut short";
+  EXPECT_EQ(steps[2].ms, 0) << "nothing after the last";
+  EXPECT_EQ(words_of(steps), first + " " + second) << "every word once, in order, on one line";
+}
+
+TEST(Plan, MarksBreaksAndTheKindsOfMessage) {
+  Settings spelling;
+  spelling.spelling_mode = "on";
+  struct Case {
+    MessageKind kind;
+    const char *data;
+    const Settings &settings;
+    const char *expected;
+  };
+  const Settings plain;
+  const Case cases[] = {
+      {MessageKind::Speak, "<speak>Raz. <mark name=\"m\"/>Dwa.<break time=\"300ms\"/><mark name=\"k\"/></speak>", plain,
+       "S:Raz.:250|M:m|S:Dwa.:250|B:300|M:k"},
+      {MessageKind::Speak, "<speak>Raz.<mark name=\"k\"/></speak>", plain, "S:Raz.:0|M:k"},
+      {MessageKind::Speak, "<speak>Ab</speak>", spelling, "S:a, be:0"},
+      {MessageKind::Speak, "<speak> \n </speak>", plain, ""},
+      {MessageKind::Char, "ż", plain, "S:żet:0"},
+      {MessageKind::Key, "control_c", plain, "S:kontrol ce:0"},
+      {MessageKind::SoundIcon, "window-close", plain, "S:window close:0"},
+  };
+  for (const Case &c : cases) {
+    std::string got;
+    for (const Step &s : build_plan(c.kind, c.data, c.settings)) {
+      if (!got.empty()) got += "|";
+      if (s.kind == Step::Sentence) got += "S:" + s.text + ":" + std::to_string(s.ms);
+      if (s.kind == Step::Mark) got += "M:" + s.text;
+      if (s.kind == Step::Break) got += "B:" + std::to_string(s.ms);
+    }
+    EXPECT_EQ(got, c.expected) << c.data;
+  }
 }
 
 TEST(Prosody, ScaleEnds) {
