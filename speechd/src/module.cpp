@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "frames.h"
@@ -51,6 +52,7 @@ void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOC
 Module::Module(int in, int out, std::string conf_path) : in_(in), out_(out), conf_path_(std::move(conf_path)) {}
 
 Module::~Module() {
+  end_worker(warmup_);
   if (message_) end_worker(message_->pid);
   if (message_ && message_->fd >= 0) close(message_->fd);
   for (auto &[name, handle] : handles_) ORVA_close(handle);
@@ -84,6 +86,7 @@ int Module::run() {
       if (in_at >= 0 && fds[in_at].revents != 0) read_input();
     }
     check_worker();
+    warming_up();  // reaps it once done
   }
   if (message_) {
     end_worker(message_->pid);
@@ -227,6 +230,7 @@ void Module::init() {
   std::free(names);
   handles_[lowered(default_voice_)] = handle;
   initialised_ = true;
+  start_warmup(handle);
   reply("299-Orvanta " + std::string(ORVA_version()) + ": " + std::to_string(voices_.size()) +
         " głos(y), domyślny " + default_voice_);
   reply("299 OK LOADED SUCCESSFULLY");
@@ -268,7 +272,8 @@ void Module::speak(MessageKind kind, const std::string &data) {
   pid_t pid = -1;
   if (handle != nullptr) {
     std::vector<Step> steps = build_plan(kind, data, settings_);
-    pid = start_worker(handle, steps, prosody_from(settings_.rate, settings_.pitch, settings_.volume), &fd);
+    bool starting = handle == warmup_handle_ && warming_up();
+    pid = start_worker(handle, steps, prosody_from(settings_.rate, settings_.pitch, settings_.volume), &fd, starting);
     if (pid < 0) log(1, std::string("nie można uruchomić syntezy: ") + std::strerror(errno));
   }
   if (pid < 0) {
@@ -301,6 +306,26 @@ void Module::pause() {
 }
 
 // ---- speaking ----------------------------------------------------------
+
+void Module::start_warmup(OrvaHandle *handle) {
+  // Only an engine the library may start needs it; others are up or not.
+  if (handle->mode != MODE_NATIVE || handle->respawn == 0) return;
+  int fd = -1;
+  warmup_ = start_worker(handle, {Step{Step::Sentence, "a", 0}}, Prosody{}, &fd);
+  if (warmup_ < 0) return;
+  // Its samples are of no use: the engine running is what counts.
+  close(fd);
+  warmup_handle_ = handle;
+  log(4, "silnik domyślnego głosu uruchamiany zawczasu");
+}
+
+bool Module::warming_up() {
+  if (warmup_ <= 0) return false;
+  int status;
+  if (waitpid(warmup_, &status, WNOHANG) == 0) return true;
+  warmup_ = -1;
+  return false;
+}
 
 void Module::read_worker() {
   Message &m = *message_;

@@ -71,6 +71,8 @@ class Module {
   void pump();
   void finish_message(const char *event);
   void check_worker();
+  void start_warmup(OrvaHandle *handle);
+  bool warming_up();
   // Output.
   void reply(const std::string &text);
   void write_output();
@@ -101,6 +103,10 @@ class Module {
   int log_level_ = 3;
 
   std::optional<Message> message_;
+  // A worker started at INIT that has the library start the default voice's
+  // engine, so the first message does not wait for it.
+  pid_t warmup_ = -1;
+  OrvaHandle *warmup_handle_ = nullptr;
 };
 
 }  // namespace orvanta::sd

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +31,18 @@ bool write_all(int fd, const std::string &bytes) {
 }
 
 bool send(int fd, const Record &r) { return write_all(fd, encode_record(r)); }
+
+void wait_until_engine_listens(const OrvaHandle *handle) {
+  constexpr int kTries = 600, kPauseUs = 5000;  // 3 s in all
+  for (int i = 0; i < kTries; ++i) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return;
+    bool up = connect(s, reinterpret_cast<const sockaddr *>(&handle->nativeAddr), sizeof handle->nativeAddr) == 0;
+    close(s);
+    if (up) return;
+    usleep(kPauseUs);
+  }
+}
 
 // False when the message cannot go on (the error is sent).
 bool speak_sentence(int fd, OrvaHandle *handle, const Step &step, const Prosody &prosody) {
@@ -118,7 +132,8 @@ void run_steps(int fd, OrvaHandle *handle, const std::vector<Step> &steps, const
   send(fd, Record{Record::Done, 0, {}, {}});
 }
 
-pid_t start_worker(OrvaHandle *handle, const std::vector<Step> &steps, const Prosody &prosody, int *fd) {
+pid_t start_worker(OrvaHandle *handle, const std::vector<Step> &steps, const Prosody &prosody, int *fd,
+                   bool engine_starting) {
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) return -1;
   pid_t pid = fork();
@@ -137,6 +152,7 @@ pid_t start_worker(OrvaHandle *handle, const std::vector<Step> &steps, const Pro
       if (null > 1) close(null);
     }
     close(p[0]);
+    if (engine_starting && handle->mode == MODE_NATIVE) wait_until_engine_listens(handle);
     run_steps(p[1], handle, steps, prosody);
     _exit(0);
   }

@@ -42,8 +42,12 @@ class RecordReader {
 std::string encode_record(const Record &r);
 
 // Forks a worker for the steps: its results arrive on *fd (non-blocking, its
-// reading end).  -1 when no worker could be made.
-pid_t start_worker(OrvaHandle *handle, const std::vector<Step> &steps, const Prosody &prosody, int *fd);
+// reading end).  -1 when no worker could be made.  With engine_starting,
+// the worker first waits (a few seconds at most) until the native engine
+// accepts connections: another worker is starting it, and a refused connect
+// would make the library start a second one and wait a second for it.
+pid_t start_worker(OrvaHandle *handle, const std::vector<Step> &steps, const Prosody &prosody, int *fd,
+                   bool engine_starting = false);
 
 // Ends a worker (SIGKILL) and reaps it.
 void end_worker(pid_t pid);

@@ -1,5 +1,7 @@
 // The module driven over pipes as the server drives it, speaking through
 // deterministic fake engines on loopback.
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -327,5 +329,47 @@ TEST_F(ModuleTest, SilentEngineEndsTheMessageAfterTheConfiguredTime) {
   EXPECT_GE(sdtest::ms_since(start), 3900);
   close(fd);
 }
+
+#ifdef ENGINE_BINARY
+// The pid of whatever listens on the port (ss names it), or -1.
+pid_t listener_of(int port) {
+  std::string cmd = "ss -Hltnp 'sport = :" + std::to_string(port) + "' 2>/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return -1;
+  char buf[4096];
+  std::string out;
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  pclose(p);
+  size_t at = out.find("pid=");
+  return at == std::string::npos ? -1 : static_cast<pid_t>(std::atoi(out.c_str() + at + 4));
+}
+
+TEST_F(ModuleTest, EngineIsStartedAtInitAndTheFirstMessageWaitsForIt) {
+  int port = 0;
+  {
+    FakeEngine gone;
+    port = gone.port();
+  }
+  // The stand-in engine, ending by itself after a second without clients.
+  std::ifstream voice(ENGINE_VOICE);
+  std::ofstream quick(dir_ / "voice");
+  quick << voice.rdbuf() << "idle = 1\n";
+  quick.close();
+  write_cfg("[ewa]\nmode = native\nfrequency = 22050\nrespawn = yes\nport = " + std::to_string(port) +
+            "\nivonacl = " + ENGINE_BINARY + "\nvoice = " + (dir_ / "voice").string() + "\n");
+  ModuleProcess &m = started();
+  m.send("SPEAK\n<speak>Dzień dobry.</speak>\n.\n");
+  std::vector<Event> events = m.until("702 END", 15000);
+  EXPECT_EQ(lines_of(events).back(), "702 END");
+  EXPECT_GT(audio_samples(events), 22050u / 4);
+  pid_t engine = listener_of(port);
+  EXPECT_GT(engine, 0) << "the engine started by the library listens";
+  if (engine > 0) kill(engine, SIGTERM);
+  m.send("QUIT\n");
+  m.wait_exit(3000);
+  // A second engine started for the message could not have had the port.
+  EXPECT_EQ(m.log().find("nie mozna nasluchiwac"), std::string::npos) << m.log();
+}
+#endif
 
 }  // namespace
