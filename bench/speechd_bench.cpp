@@ -1,10 +1,12 @@
 // sd_orvanta against speech-dispatcher's stock espeak-ng module, each driven
 // over pipes as the server drives it: SPEAK to the first 701 and to the first
 // audio (a short and a 200-character sentence), STOP to the last audio, and a
-// cold start (module, and for Orvanta the engine, not yet running).
+// cold start (module, and for Orvanta the engine, not yet running); then, as
+// root, the whole chain: spd-say through a real server to a PulseAudio sink.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +58,18 @@ int free_port() {
   getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
   close(fd);
   return ntohs(a.sin_port);
+}
+
+// Whether something listens on 127.0.0.1:port, asked of the kernel rather
+// than by connecting: a connect would keep an idle engine alive.
+bool listening(int port) {
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line;
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  while (std::getline(tcp, line))
+    if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos) return true;
+  return false;
 }
 
 bool port_answers(int port) {
@@ -151,6 +168,7 @@ class ModuleProcess {
         bool audio = buf_.compare(0, 4, "705-") == 0;
         if (audio && first_audio && *first_audio == Clock::time_point{}) *first_audio = Clock::now();
         if (audio && last_audio) *last_audio = Clock::now();
+        if (audio) audio_bytes_ += lf + 1;
         bool done = buf_.compare(0, last.size(), last) == 0;
         buf_.erase(0, lf + 1);
         if (done) return true;
@@ -165,21 +183,13 @@ class ModuleProcess {
       buf_.append(buf, static_cast<size_t>(n));
     }
   }
-  // Reads whatever comes for ms milliseconds.
-  void drain(int ms) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < deadline) {
-      pollfd p = {out_, POLLIN, 0};
-      if (poll(&p, 1, 10) > 0) {
-        char buf[65536];
-        ssize_t n = read(out_, buf, sizeof buf);
-        if (n <= 0) return;
-        buf_.append(buf, static_cast<size_t>(n));
-        size_t lf = buf_.rfind('\n');
-        if (lf != std::string::npos) buf_.erase(0, lf + 1);
-      }
-    }
+  // Bytes written by the module and not yet taken as lines.
+  size_t unread() const {
+    int n = 0;
+    ioctl(out_, FIONREAD, &n);
+    return buf_.size() + static_cast<size_t>(n);
   }
+  size_t consumed_audio() const { return audio_bytes_; }
   bool start() {
     send("INIT\n");
     if (!until("299 ")) return false;
@@ -193,6 +203,7 @@ class ModuleProcess {
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1;
   std::string buf_;
+  size_t audio_bytes_ = 0;
 };
 
 enum Which { Orvanta, EspeakNg };
@@ -241,24 +252,31 @@ void BM_FirstAudio(benchmark::State &state, Which w, const char *text) {
   }
 }
 
-// From STOP in the middle of a message to its last audio (or the 703, when
-// later): how long sound keeps leaving the module.
+// STOP in the middle of a message whose audio fills the pipe, as the
+// server's paced reading leaves it: the time to 703, and (a counter) the
+// milliseconds of audio that left the module after the STOP, beyond what was
+// in the pipe already.
 void BM_Stop(benchmark::State &state, Which w) {
   ModuleProcess *m = warm(w);
   if (m == nullptr) return state.SkipWithError("module not available");
   std::string text = std::string(kLong) + " " + kLong + " " + kLong;
+  double after_ms = 0;
   for (auto _ : state) {
     m->send(speak(text.c_str()));
     Clock::time_point first{};
     m->until("705-", &first);
-    m->drain(300);
-    Clock::time_point last{};
+    usleep(300000);  // not reading: the pipe fills
+    size_t waiting = m->unread();
+    size_t before = m->consumed_audio();
     auto t0 = Clock::now();
     m->send("STOP\n");
-    if (!m->until("703 ", nullptr, &last)) return state.SkipWithError("no 703");
-    auto end = std::max(last, Clock::now());
-    state.SetIterationTime(ms_between(t0, end) / 1000);
+    if (!m->until("703 ")) return state.SkipWithError("no 703");
+    state.SetIterationTime(ms_between(t0, Clock::now()) / 1000);
+    size_t extra = m->consumed_audio() - before;
+    extra = extra > waiting ? extra - waiting : 0;
+    after_ms += static_cast<double>(extra) / 2 / 22.05;
   }
+  state.counters["audio_after_stop_ms"] = benchmark::Counter(after_ms, benchmark::Counter::kAvgIterations);
 }
 
 // A fresh module (INIT, AUDIO, SPEAK) to its first audio; Orvanta's engine is
@@ -268,7 +286,8 @@ void BM_ColdStart(benchmark::State &state, Which w) {
   std::string conf = w == Orvanta ? (place().dir / "cold.conf").string() : warm_conf(w);
   for (auto _ : state) {
     state.PauseTiming();
-    for (int i = 0; w == Orvanta && i < 500 && port_answers(place().cold_port); ++i) usleep(20000);
+    for (int i = 0; w == Orvanta && i < 500 && listening(place().cold_port); ++i) usleep(20000);
+    if (w == Orvanta && listening(place().cold_port)) return state.SkipWithError("the engine stays up");
     state.ResumeTiming();
     auto t0 = Clock::now();
     ModuleProcess m(program(w), conf);
@@ -277,6 +296,167 @@ void BM_ColdStart(benchmark::State &state, Which w) {
     m.send(speak(kShort));
     if (!m.until("702 ", &first) || first == Clock::time_point{}) return state.SkipWithError("no audio");
     state.SetIterationTime(ms_between(t0, first) / 1000);
+  }
+}
+
+// ---- the whole chain: spd-say, the server, PulseAudio -------------------
+
+pid_t spawn(std::vector<std::string> args, const std::string &out = "/dev/null") {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void end(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 150; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+int run(std::vector<std::string> args) {
+  pid_t pid = spawn(std::move(args));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// PulseAudio with a null sink, a recorder on its monitor that notes when
+// sound arrives, and a server with both modules, in a private runtime folder.
+struct Chain {
+  pid_t pulse = -1, server = -1, recorder = -1;
+  int pipe_fd = -1;
+  std::thread reader;
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> last_loud{0};  // steady clock, ns
+
+  bool up() {
+    if (geteuid() != 0) return false;
+    fs::path d = place().dir;
+    fs::path run_dir = d / "run", conf = d / "home" / ".config" / "speech-dispatcher";
+    fs::create_directories(run_dir);
+    fs::permissions(run_dir, fs::perms::owner_all);
+    fs::create_directories(conf / "modules");
+    setenv("HOME", (d / "home").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", run_dir.c_str(), 1);
+    setenv("SPEECHD_ADDRESS", ("unix_socket:" + (d / "speechd.sock").string()).c_str(), 1);
+    std::ofstream(conf / "modules" / "orvanta.conf") << "OrvantaDefaultVoice \"ewa\"\n";
+    std::ofstream(conf / "speechd.conf")
+        << "CommunicationMethod \"unix_socket\"\nSocketPath \"" << (d / "speechd.sock").string()
+        << "\"\nTimeout 0\nLogDir \"" << d.string() << "\"\nLogLevel 2\nAudioOutputMethod \"pulse\"\n"
+        << "AudioPulseDevice \"cap\"\nAddModule \"orvanta\" \"" << SD_ORVANTA << "\" \"orvanta.conf\"\n"
+        << "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\nDefaultModule espeak-ng\n"
+        << "DefaultVoiceType \"FEMALE1\"\nDisableAutoSpawn\n";
+    pulse = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                   "--use-pid-file=no", "-L", "module-null-sink sink_name=cap rate=22050 channels=1", "-L",
+                   "module-native-protocol-unix auth-anonymous=1"});
+    bool ready = false;
+    for (int i = 0; i < 100 && !ready; ++i, usleep(50000)) ready = run({"pactl", "info"}) == 0;
+    if (!ready) return false;
+    server = spawn({"speech-dispatcher", "-s", "-t", "0", "-C", conf.string(), "-P", (d / "sd.pid").string()});
+    ready = false;
+    for (int i = 0; i < 100 && !ready; ++i, usleep(50000)) ready = run({"timeout", "2", "spd-say", "-O"}) == 0;
+    if (!ready) return false;
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return false;
+    recorder = fork();
+    if (recorder == 0) {
+      dup2(p[1], 1);
+      execlp("parec", "parec", "-d", "cap.monitor", "--rate=22050", "--channels=1", "--format=s16le",
+             "--latency-msec=5", "--raw", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(p[1]);
+    pipe_fd = p[0];
+    reader = std::thread([this] { listen(); });
+    return true;
+  }
+
+  void listen() {
+    int16_t buf[512];
+    while (!stop) {
+      pollfd q = {pipe_fd, POLLIN, 0};
+      if (poll(&q, 1, 100) <= 0) continue;
+      ssize_t n = read(pipe_fd, buf, sizeof buf);
+      if (n <= 0) return;
+      for (ssize_t i = 0; i < n / 2; ++i) {
+        if (std::abs(buf[i]) > 300) {
+          last_loud = Clock::now().time_since_epoch().count();
+          break;
+        }
+      }
+    }
+  }
+
+  // Waits until nothing has been heard for ms (at most 10 s).
+  void quiet(int ms) {
+    for (int i = 0; i < 1000; ++i) {
+      auto since = Clock::now().time_since_epoch().count() - last_loud.load();
+      if (since > int64_t{ms} * 1000000) return;
+      usleep(10000);
+    }
+  }
+
+  ~Chain() {
+    stop = true;
+    if (reader.joinable()) reader.join();
+    end(recorder);
+    end(server);
+    end(pulse);
+    if (pipe_fd >= 0) close(pipe_fd);
+  }
+};
+
+std::unique_ptr<Chain> &chain_slot() {
+  static std::unique_ptr<Chain> c;
+  return c;
+}
+
+Chain *chain() {
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    chain_slot() = std::make_unique<Chain>();
+    if (!chain_slot()->up()) chain_slot().reset();
+  }
+  return chain_slot().get();
+}
+
+void delete_chain() { chain_slot().reset(); }
+
+// From starting spd-say to the first sound recorded from the sink.
+void BM_SpdSayFirstSound(benchmark::State &state, Which w, const char *text) {
+  Chain *c = chain();
+  if (c == nullptr) return state.SkipWithError("needs root, PulseAudio and speech-dispatcher");
+  std::string module = w == Orvanta ? "orvanta" : "espeak-ng";
+  run({"timeout", "20", "spd-say", "-o", module, "-l", "pl", "-w", "Rozgrzewka."});
+  for (auto _ : state) {
+    c->quiet(300);
+    auto t0 = Clock::now();
+    pid_t say = spawn({"timeout", "20", "spd-say", "-o", module, "-l", "pl", "-w", text});
+    int64_t heard = 0;
+    for (int i = 0; i < 2000 && heard <= t0.time_since_epoch().count(); ++i) {
+      usleep(500);
+      heard = c->last_loud.load();
+    }
+    if (heard <= t0.time_since_epoch().count()) return state.SkipWithError("nothing heard");
+    state.SetIterationTime(static_cast<double>(heard - t0.time_since_epoch().count()) / 1e9);
+    // The rest is not measured.
+    run({"timeout", "5", "spd-say", "-S"});
+    waitpid(say, nullptr, 0);
   }
 }
 
@@ -294,6 +474,8 @@ SIDE_BY_SIDE(BM_FirstAudio, short, 20, kShort);
 SIDE_BY_SIDE(BM_FirstAudio, long200, 10, kLong);
 SIDE_BY_SIDE(BM_Stop, long, 4);
 SIDE_BY_SIDE(BM_ColdStart, short, 1);
+SIDE_BY_SIDE(BM_SpdSayFirstSound, short, 5, kShort);
+SIDE_BY_SIDE(BM_SpdSayFirstSound, long200, 5, kLong);
 
 }  // namespace
 
@@ -302,6 +484,7 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  delete_chain();
   Place &p = place();
   if (p.engine > 0) {
     kill(p.engine, SIGTERM);

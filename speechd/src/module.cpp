@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -408,10 +409,14 @@ void Module::pump() {
 
 void Module::finish_message(const char *event) {
   if (!message_) return;
-  end_worker(message_->pid);
+  // The worker writes only to its own pipe: the event need not wait until
+  // it has been reaped.
+  pid_t pid = message_->pid;
+  kill(pid, SIGKILL);
   if (message_->fd >= 0) close(message_->fd);
   message_.reset();
   reply(event);
+  end_worker(pid);
 }
 
 void Module::check_worker() {
