@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "frames.h"
+#include "loopback_server.h"
 
 namespace sdtest {
 
@@ -46,24 +47,8 @@ class FakeEngine {
   static constexpr int kLead = 2205, kTrail = 4410;
   static int speech_samples(size_t text_bytes) { return 1000 + 400 * static_cast<int>(text_bytes); }
 
-  FakeEngine() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    listen(fd_, 16);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~FakeEngine() {
-    stop_ = true;
-    thread_.join();
-    close(fd_);
-  }
-  int port() const { return port_; }
+  FakeEngine() : server_([this](int fd) { return answer(fd); }, 1000) {}
+  int port() const { return server_.port(); }
   std::vector<std::string> requests() const {
     std::lock_guard<std::mutex> l(mu_);
     return requests_;
@@ -72,63 +57,36 @@ class FakeEngine {
   int abandoned() const { return abandoned_; }
 
  private:
-  void serve() {
-    // Stops by itself: a test never runs this long.
-    auto until = Clock::now() + std::chrono::seconds(60);
-    while (!stop_ && Clock::now() < until) {
-      pollfd p = {fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) continue;
-      answer(c);
-      close(c);
-    }
-  }
-
-  void answer(int c) {
-    std::string line;
-    char buf[4096];
-    while (line.find('\n') == std::string::npos) {
-      pollfd p = {c, POLLIN, 0};
-      if (poll(&p, 1, 3000) <= 0) return;
-      ssize_t n = recv(c, buf, sizeof buf, 0);
-      if (n <= 0) return;
-      line.append(buf, static_cast<size_t>(n));
-    }
-    line.resize(line.find('\n'));
+  bool answer(int c) {
+    std::string line = testnet::read_request(c);
+    size_t lf = line.find('\n');
+    if (lf == std::string::npos) return true;
+    line.resize(lf);
     {
       std::lock_guard<std::mutex> l(mu_);
       requests_.push_back(line);
     }
-    if (line.find("awaria") != std::string::npos) return;
+    if (line.find("awaria") != std::string::npos) return true;
     if (line.find("powoli") != std::string::npos) {
       pollfd p = {c, POLLIN, 0};
       // Readable means the client closed: it has abandoned the request.
       if (poll(&p, 1, 3000) > 0) {
         ++abandoned_;
-        return;
+        return true;
       }
     }
     std::vector<int16_t> s(kLead, 0);
     int n = speech_samples(line.size());
     for (int i = 0; i < n; ++i) s.push_back((i / 25) % 2 == 0 ? 8000 : -8000);
     s.resize(s.size() + kTrail, 0);
-    const char *p = reinterpret_cast<const char *>(s.data());
-    size_t left = s.size() * 2;
-    while (left > 0) {
-      ssize_t w = send(c, p, left, MSG_NOSIGNAL);
-      if (w <= 0) return;
-      p += w;
-      left -= static_cast<size_t>(w);
-    }
+    testnet::send_bytes(c, std::string(reinterpret_cast<const char *>(s.data()), s.size() * 2));
+    return true;
   }
 
-  int fd_ = -1, port_ = 0;
-  std::atomic<bool> stop_{false};
   std::atomic<int> abandoned_{0};
   mutable std::mutex mu_;
   std::vector<std::string> requests_;
-  std::thread thread_;
+  testnet::Server server_;  // last: its thread stops before the rest goes
 };
 
 // What the module writes: a reply or event line, or one 705 audio message.

@@ -270,11 +270,7 @@ TEST_F(ModuleTest, EngineFailureEndsTheMessageAndTheModuleGoesOn) {
 }
 
 TEST_F(ModuleTest, UnreachableEngineIsLoggedWithTheLibraryMessage) {
-  int nobody = 0;
-  {
-    FakeEngine gone;  // its port is free again once it is gone
-    nobody = gone.port();
-  }
+  int nobody = testnet::free_port();
   write_cfg("[ewa]\nmode = native\nfrequency = 22050\nport = " + std::to_string(nobody) + "\n");
   ModuleProcess &m = started();
   m.send("SPEAK\n<speak>Halo.</speak>\n.\n");
@@ -312,15 +308,8 @@ TEST_F(ModuleTest, ClosedInputEndsTheModuleEvenWhileSpeaking) {
 TEST_F(ModuleTest, SilentEngineEndsTheMessageAfterTheConfiguredTime) {
   // A listener that never answers: the connect succeeds, the answer never comes.
   int port = 0;
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-  port = ntohs(a.sin_port);
+  int fd = testnet::listen_loopback(4, &port);
+  ASSERT_GE(fd, 0);
   write_cfg("[ewa]\nmode = native\nfrequency = 22050\nport = " + std::to_string(port) + "\n");
   ModuleProcess &m = started();
   auto start = sdtest::Clock::now();
@@ -345,11 +334,7 @@ pid_t listener_of(int port) {
 }
 
 TEST_F(ModuleTest, EngineIsStartedAtInitAndTheFirstMessageWaitsForIt) {
-  int port = 0;
-  {
-    FakeEngine gone;
-    port = gone.port();
-  }
+  int port = testnet::free_port();
   // The stand-in engine, ending by itself after a second without clients.
   std::ifstream voice(ENGINE_VOICE);
   std::ofstream quick(dir_ / "voice");
