@@ -1,0 +1,62 @@
+// Tests that need the fixed bridge port, or resolve names other than
+// localhost, run again inside a network namespace of their own (`unshare
+// -rn`), where nothing of the machine listens and no lookup leaves it.  With
+// a hosts text, /etc/hosts is replaced inside a mount namespace as well.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace privnet {
+
+inline bool inside() { return std::getenv("ORVANTA_NETNS") != nullptr; }
+
+// Skips the calling test unless it runs inside the namespace.
+#define ORVANTA_REQUIRE_PRIVATE_NETWORK()                                                       \
+  do {                                                                                          \
+    if (!privnet::inside()) GTEST_SKIP() << "runs inside a private network namespace only";     \
+  } while (0)
+
+// Runs the tests matching filter inside a new namespace and expects them to
+// pass there, none skipped.
+inline void run_inside(const std::string &filter, const std::string &hosts = "") {
+  if (inside()) GTEST_SKIP() << "already inside the namespace";
+  if (std::system("unshare -rn true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "unshare -rn does not work on this machine: " << filter << " is skipped";
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string setup = "ip link set lo up";
+  std::string flags = "-rn";
+  std::string hosts_file;
+  if (!hosts.empty()) {
+    char pattern[] = "/tmp/orvanta-hosts-XXXXXX";
+    int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    hosts_file = pattern;
+    std::ofstream(hosts_file) << hosts;
+    flags = "-rnm";
+    setup = "mount --bind " + hosts_file + " /etc/hosts && " + setup;
+  }
+  std::string cmd = "ORVANTA_NETNS=1 unshare " + flags + " sh -c '" + setup + " && exec \"$0\" --gtest_filter=" +
+                    filter + "' '" + self + "' 2>&1";
+  FILE *run = popen(cmd.c_str(), "r");
+  ASSERT_NE(run, nullptr);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, run)) > 0) out.append(buf, n);
+  int status = pclose(run);
+  if (!hosts_file.empty()) std::remove(hosts_file.c_str());
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out.find("[  SKIPPED ]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
+}
+
+}  // namespace privnet
