@@ -32,4 +32,16 @@ EngineLine split_engine_line(char *line) {
   return fields;
 }
 
+ReplyLine read_reply_line(FILE *stream, char *line, size_t size) {
+  if (std::fgets(line, static_cast<int>(size), stream) == nullptr) return ReplyLine::end;
+  size_t n = std::strlen(line);
+  if (n + 1 < size || line[n - 1] == '\n' || std::feof(stream)) return ReplyLine::line;
+  char rest[256];
+  while (std::fgets(rest, sizeof rest, stream) != nullptr) {
+    size_t m = std::strlen(rest);
+    if (m > 0 && rest[m - 1] == '\n') break;
+  }
+  return ReplyLine::too_long;
+}
+
 }  // namespace orvanta

@@ -3,6 +3,9 @@
 // to getEngine) split into fields.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+
 namespace orvanta {
 
 inline constexpr int kBridgePort = 8765;
@@ -18,5 +21,12 @@ struct EngineLine {
   char *code, *unused, *number, *name, *gender, *language, *vendor;
 };
 EngineLine split_engine_line(char *line);
+
+// The next line of a reply into line (size bytes; terminated, its line feed
+// kept).  A line too long for it is consumed whole, up to its line feed, and
+// reported without its text: a tail read as a line of its own would be a
+// line of someone else's making.
+enum class ReplyLine { line, too_long, end };
+ReplyLine read_reply_line(FILE *stream, char *line, size_t size);
 
 }  // namespace orvanta

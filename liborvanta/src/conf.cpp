@@ -2,12 +2,15 @@
 // modes' setups use, and the release of a handle with its model.
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include <locale.h>
 
 #include "conf.h"
 #include "error.h"
@@ -24,6 +27,12 @@ bool ascii_equal(const char *a, const char *b) {
       return false;
     if (*a == '\0') return true;
   }
+}
+
+bool ascii_equal_n(const char *a, const char *b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
 
 namespace {
@@ -114,14 +123,18 @@ OrvaConf *read_conf(const char *name) {
 
 OrvaConf *read_conf_file(FILE *f) {
   auto *conf = static_cast<OrvaConf *>(std::calloc(1, sizeof(OrvaConf)));
-  char line[kConfLineBytes];
-  while (std::fgets(line, sizeof line, f) != nullptr) {
+  // Lines are read whole, however long: a cut line's tail would be parsed
+  // as a line of its own and could set any key.
+  char *line = nullptr;
+  size_t size = 0;
+  while (getline(&line, &size, f) >= 0) {
     ++conf->lines;
     if (!parse_conf_line(conf, line)) {
       conf->failed = 1;
       break;
     }
   }
+  std::free(line);
   std::fclose(f);
   return conf;
 }
@@ -215,23 +228,41 @@ char *expand_tilde(const char *text) {
 
 double conf_silmpx(const ConfSection *section) {
   const char *value = conf_get(section, "silmpx");
-  return value != nullptr ? std::strtod(value, nullptr) : 1.0;
+  if (value == nullptr) return 1.0;
+  // The file's numbers have a full stop, whatever locale the host has set.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c_locale != static_cast<locale_t>(nullptr) ? strtod_l(value, nullptr, c_locale)
+                                                   : std::strtod(value, nullptr);
 }
 
-int conf_timeout(const ConfSection *section) {
-  const char *value = conf_get(section, "timeout");
-  if (value == nullptr) return 1000;
-  // Clamped as read, so that a huge value does not wrap into the range.
+namespace {
+
+// The leading decimal integer of a key's value, clamped as read, so that a
+// huge value does not wrap into the range.
+int clamped_ms(const ConfSection *section, const char *key, int absent, long low, long high) {
+  const char *value = section != nullptr ? conf_get(section, key) : nullptr;
+  if (value == nullptr) return absent;
   long ms = std::strtol(value, nullptr, 10);
-  if (ms < 200) return 200;
-  if (ms > 5000) return 5000;
-  return static_cast<int>(ms);
+  return static_cast<int>(ms < low ? low : ms > high ? high : ms);
 }
+
+}  // namespace
+
+int conf_timeout(const ConfSection *section) { return clamped_ms(section, "timeout", 1000, 200, 5000); }
+
+int conf_readtimeout(const ConfSection *section) {
+  return clamped_ms(section, "readtimeout", 30000, 1000, 600000);
+}
+
+bool port_in_range(int port) { return port >= 1 && port <= 65535; }
 
 int conf_port(const ConfSection *section, int port_arg, int default_port) {
   if (port_arg != 0) return port_arg;
   const char *value = conf_get(section, "port");
-  return value != nullptr ? static_cast<int>(std::strtol(value, nullptr, 10)) : default_port;
+  if (value == nullptr) return default_port;
+  // Saturated, so that no value wraps into the range of ports.
+  long port = std::strtol(value, nullptr, 10);
+  return static_cast<int>(port < INT_MIN ? INT_MIN : port > INT_MAX ? INT_MAX : port);
 }
 
 const char *conf_host(const ConfSection *section, const char *host_arg) {
@@ -257,6 +288,7 @@ OrvaHandle *setup_failed(OrvaConf *conf, OrvaHandle *handle, ModeFree free_mode)
 }  // namespace orvanta
 
 extern "C" ORVA_API void orva_FreeConf(OrvaConf *conf) {
+  if (conf == nullptr) return;  // like ORVA_close: a cleanup path may hold none
   ConfSection *s = conf->sections;
   while (s != nullptr) {
     ConfParam *p = s->params;

@@ -18,10 +18,6 @@ inline constexpr const char kLocalHost[] = "127.0.0.1";
 // The file name the library reads, and the one a missing file is bootstrapped for.
 inline constexpr const char kConfName[] = "orvanta.cfg";
 
-// The reader takes a file's lines in pieces of at most this many bytes, the
-// terminator included.
-inline constexpr size_t kConfLineBytes = 256;
-
 // name as given, else HOME/.name for a name that starts with neither "/" nor
 // "."; null with errno set when neither opens.  When the per-user file was
 // looked for and not opened, its path goes to *user_path (if given).
@@ -43,11 +39,18 @@ char *trim_blank(char *text);
 // ASCII-only case folding and comparison, independent of the host's locale.
 unsigned char ascii_lower(unsigned char c);
 bool ascii_equal(const char *a, const char *b);
+// The first n bytes of a and b equal, ASCII case ignored.
+bool ascii_equal_n(const char *a, const char *b, size_t n);
 
 // Settings read the same way by both modes.
-double conf_silmpx(const ConfSection *section);            // strtod, 1.0 when absent
+double conf_silmpx(const ConfSection *section);            // a decimal real in any locale, 1.0 when absent
 int conf_timeout(const ConfSection *section);              // 1000 absent, clamped 200..5000
+// How long a reply or the samples may keep the library waiting for their
+// next byte, in ms: 30000 absent (or no section), clamped 1000..600000.
+int conf_readtimeout(const ConfSection *section);
 int conf_port(const ConfSection *section, int port_arg, int default_port);
+// A TCP port: 1..65535.  Any other value fails the open with the address message.
+bool port_in_range(int port);
 const char *conf_host(const ConfSection *section, const char *host_arg);
 
 // What a mode frees of its own in a handle (its owned texts).

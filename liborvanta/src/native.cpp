@@ -7,10 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "conf.h"
@@ -23,37 +21,32 @@ namespace orvanta {
 
 namespace {
 
-constexpr int respawn_tries = 5;
+// As long as the five one-second tries of old: an engine that starts
+// slowly is given the same time, one that starts fast is reached at once.
+constexpr int respawn_patience_ms = 5000;
 constexpr size_t read_chunk = 8192;
 constexpr size_t grow_step = 65536;
 
-// One attempt on a fresh socket; errno holds the failing step's error.
+// One attempt on a fresh socket; errno holds the failing step's error.  -1:
+// no socket could be made; -2: the connect failed; -3: the server belongs to
+// another user.
 int try_connect(const OrvaHandle *handle) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  if (connect_timeout(fd, &handle->nativeAddr, handle->timeout) == 0) return fd;
-  int saved = errno;
-  close(fd);
-  errno = saved;
-  return -2;
+  bool foreign = false;
+  int fd = connect_tcp(&handle->nativeAddr, handle->timeout, &foreign);
+  if (fd >= 0) return fd;
+  if (foreign) return -3;
+  return errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM ? -1 : -2;
 }
 
-// An earlier engine client is signalled only while waitpid says it is our
-// child and still running; any other pid may belong to someone else by now.
+// An earlier engine client is killed only while it is still the program we
+// started; its pid may belong to someone else by now.
 void end_earlier_client(OrvaHandle *handle) {
   if (handle->pid == 0) return;
-  int saved = errno;
-  int status;
-  if (waitpid(handle->pid, &status, WNOHANG) == 0) {
-    kill(handle->pid, SIGKILL);
-    while (waitpid(handle->pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (process_is_ours(handle->pid)) kill_process(handle->pid);
   handle->pid = 0;
-  errno = saved;
 }
 
-pid_t start_client(const OrvaHandle *handle) {
+Spawned start_client(const OrvaHandle *handle) {
   // Everything the child needs is made before the fork: after it, only
   // the exec and _exit run in the copy of the host.
   char port[16];
@@ -61,7 +54,7 @@ pid_t start_client(const OrvaHandle *handle) {
   char *argv[] = {handle->ivonacl, const_cast<char *>("-d"), const_cast<char *>("--port"), port,
                   const_cast<char *>("-l"), handle->voice, const_cast<char *>("--vol"),
                   const_cast<char *>("99"), nullptr};
-  return spawn_process({handle->ivonacl, argv, nullptr, nullptr, false, 1});
+  return spawn_process({handle->ivonacl, argv, nullptr, nullptr, false, true, 1});
 }
 
 // One connect to the respawned client; a socket that cannot even be made
@@ -75,7 +68,7 @@ Attempt connect_respawned(void *context) {
   auto *r = static_cast<Respawned *>(context);
   r->fd = try_connect(r->handle);
   if (r->fd >= 0) return Attempt::connected;
-  return r->fd == -1 ? Attempt::stop : Attempt::retry;
+  return r->fd == -2 ? Attempt::retry : Attempt::stop;
 }
 
 // Sends everything unless the peer fails; the result is not the caller's concern.
@@ -138,7 +131,7 @@ OrvaHandle *native_setup(OrvaConf *conf, ConfSection *section, const char *host,
   h->nativePort = conf_port(section, port, kNativePort);
 
   const char *address = conf_host(section, host);
-  if (!orva_InitAddr(address, h->nativePort, &h->nativeAddr)) {
+  if (!port_in_range(h->nativePort) || !orva_InitAddr(address, h->nativePort, &h->nativeAddr)) {
     set_error(error, "Błędny adres %s:%d w sekcji [%s]", address, h->nativePort, section->name);
     return setup_failed(conf, h, native_free);
   }
@@ -178,21 +171,30 @@ OrvaHandle *native_setup(OrvaConf *conf, ConfSection *section, const char *host,
 int native_connect(OrvaHandle *handle, char **error) {
   int fd = try_connect(handle);
   if (fd >= 0) return fd;
+  if (fd == -3) {
+    set_connect_error(error, &handle->nativeAddr, true);
+    return -1;
+  }
   if (fd == -1 || handle->respawn == 0) {
     set_errno_error(error);
     return -1;
   }
   end_earlier_client(handle);
-  pid_t pid = start_client(handle);
-  if (pid < 0) {
+  Spawned client = start_client(handle);
+  if (client.pid < 0) {
     set_errno_error(error);
     return -1;
   }
-  handle->pid = pid;
+  handle->pid = client.pid;
   Respawned r{handle, -1};
-  Waited waited = wait_for_server(pid, respawn_tries, EndCheck::after_attempt, connect_respawned, &r);
+  Waited waited = wait_for_server(client, respawn_patience_ms, EndCheck::after_attempt, connect_respawned, &r);
+  if (client.pidfd >= 0) close(client.pidfd);
   if (waited == Waited::connected) return r.fd;
   if (waited == Waited::ended) handle->pid = 0;
+  if (r.fd == -3) {
+    set_connect_error(error, &handle->nativeAddr, true);
+    return -1;
+  }
   set_errno_error(error);
   return -1;
 }
@@ -215,7 +217,12 @@ int native_send(OrvaHandle *handle, const char *text, char **error) {
   return fd;
 }
 
-int16_t *receive_samples(int fd, size_t max_bytes, int32_t *count, char **error) {
+int16_t *receive_samples(int fd, size_t max_bytes, int idle_ms, int32_t *count, char **error) {
+  if (fd < 0) {  // the failure value of native_send is no request
+    errno = EBADF;
+    set_errno_error(error);
+    return nullptr;
+  }
   char *buf = nullptr;
   size_t size = 0;
   size_t used = 0;
@@ -231,11 +238,22 @@ int16_t *receive_samples(int fd, size_t max_bytes, int32_t *count, char **error)
       buf = grown;
       size += grow_step;
     }
+    int ready = wait_readable(fd, idle_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      failure = ready == 0 ? ETIMEDOUT : errno;
+      break;
+    }
     ssize_t n = recv(fd, buf + used, read_chunk, 0);
     if (n < 0 && errno == EINTR) continue;
-    // A read error ends the data like the end of the stream does.
-    if (n <= 0) {
-      if (used == 0) failure = n == 0 ? ENODATA : errno;
+    // Only the engine's orderly close ends the speech; an error in the
+    // middle would hand out cut audio as if it were whole.
+    if (n < 0) {
+      failure = errno;
+      break;
+    }
+    if (n == 0) {
+      if (used == 0) failure = ENODATA;
       break;
     }
     used += static_cast<size_t>(n);
@@ -255,8 +273,8 @@ int16_t *receive_samples(int fd, size_t max_bytes, int32_t *count, char **error)
   return reinterpret_cast<int16_t *>(buf);
 }
 
-int16_t *native_receive(OrvaHandle *, int fd, int32_t *count, char **error) {
-  return receive_samples(fd, native_max_bytes, count, error);
+int16_t *native_receive(OrvaHandle *handle, int fd, int32_t *count, char **error) {
+  return receive_samples(fd, native_max_bytes, conf_readtimeout(handle->section), count, error);
 }
 
 int16_t *native_wave(OrvaHandle *handle, const char *text, int32_t *count, char **error) {

@@ -28,8 +28,10 @@ int16_t *native_wave(OrvaHandle *handle, const char *text, int32_t *count, char 
 // signed number, and an odd trailing byte is kept but not counted.
 inline constexpr size_t native_max_bytes = size_t{INT32_MAX} * 2 + 1;
 
-// native_receive with the byte limit as a parameter: reads fd to its end,
-// closes it, and fails with EOVERFLOW's text once more than max_bytes came.
-int16_t *receive_samples(int fd, size_t max_bytes, int32_t *count, char **error);
+// native_receive with its limits as parameters: reads fd to the engine's
+// close, and closes it; fails with EOVERFLOW's text once more than max_bytes
+// came, with ETIMEDOUT's once no byte came for idle_ms, and with the
+// system's text on a read error.
+int16_t *receive_samples(int fd, size_t max_bytes, int idle_ms, int32_t *count, char **error);
 
 }  // namespace orvanta

@@ -11,9 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include <strings.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bridge.h"
@@ -30,7 +28,8 @@ extern char **environ;
 namespace orvanta {
 namespace {
 
-constexpr int kSpawnTries = 15;
+// As long as the fifteen one-second tries of old.
+constexpr int kSpawnPatienceMs = 15000;
 // The smallest WAV of the kind the bridge writes: RIFF header, a 16-byte
 // "fmt " chunk and the data chunk's header.
 constexpr long long kMinWavBytes = 44;
@@ -78,21 +77,31 @@ std::vector<std::string> child_environment(const char *wine) {
   return env;
 }
 
-// One connect to the started bridge; every failure is worth another try.
+// A connection to the bridge whose reads wait at most the section's readtimeout.
+FILE *connect_bridge(const OrvaHandle *handle, int *fd, bool *foreign) {
+  ReadLimit limit;
+  limit.idle_ms = conf_readtimeout(handle->section);
+  return connect_stream(&handle->sapiAddr, handle->timeout, fd, limit, nullptr, foreign);
+}
+
+// One connect to the started bridge; every failure but another user's
+// server is worth another try.
 struct BridgeConnect {
   const OrvaHandle *handle;
   int *fd;
   FILE *stream;
+  bool foreign;
 };
 
-Attempt connect_bridge(void *context) {
+Attempt connect_started(void *context) {
   auto *c = static_cast<BridgeConnect *>(context);
-  c->stream = connect_stream(&c->handle->sapiAddr, c->handle->timeout, c->fd);
-  return c->stream != nullptr ? Attempt::connected : Attempt::retry;
+  c->stream = connect_bridge(c->handle, c->fd, &c->foreign);
+  if (c->stream != nullptr) return Attempt::connected;
+  return c->foreign ? Attempt::stop : Attempt::retry;
 }
 
 // sapi_autospawn, keeping the socket of the connection it makes.
-FILE *spawn_bridge(OrvaHandle *handle, int *fd) {
+FILE *spawn_bridge(OrvaHandle *handle, int *fd, bool *foreign) {
   // Everything the child needs is made here: between fork and exec only
   // async-signal-safe calls are allowed.
   std::unique_ptr<char, decltype(&std::free)> command(sapi_spawn_command(handle->spawncmd, handle->sapiPort),
@@ -104,14 +113,38 @@ FILE *spawn_bridge(OrvaHandle *handle, int *fd) {
   char sh[] = "sh", dash_c[] = "-c";
   char *argv[] = {sh, dash_c, command.get(), nullptr};
 
-  pid_t pid = spawn_process({"/bin/sh", argv, envp.data(), handle->spawndir, true, 0});
-  if (pid < 0) return nullptr;
-  BridgeConnect attempt{handle, fd, nullptr};
-  switch (wait_for_server(pid, kSpawnTries, EndCheck::before_attempt, connect_bridge, &attempt)) {
+  Spawned shell = spawn_process({"/bin/sh", argv, envp.data(), handle->spawndir, true, false, 0});
+  if (shell.pid < 0) return nullptr;
+  BridgeConnect attempt{handle, fd, nullptr, false};
+  Waited waited = wait_for_server(shell, kSpawnPatienceMs, EndCheck::before_attempt, connect_started, &attempt);
+  int saved = errno;
+  if (shell.pidfd >= 0) close(shell.pidfd);
+  errno = saved;
+  if (foreign != nullptr) *foreign = attempt.foreign;
+  switch (waited) {
     case Waited::connected: return attempt.stream;
     case Waited::ended: errno = ECHILD; return nullptr;
     default: return nullptr;
   }
+}
+
+uint16_t le16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// What a result must be to be speech here: RIFF/WAVE, PCM, 16-bit mono, at
+// a rate SoX and the engines' users can take.  Anything else (8-bit, stereo,
+// floats, RIFX, a rate of 0) would be played as noise, or reach SoX as a
+// rate it refuses.
+bool wav_format_ok(const unsigned char *wav, size_t size) {
+  constexpr uint16_t kPcm = 1, kExtensible = 0xfffe;
+  if (size < 36 || std::memcmp(wav, "RIFF", 4) != 0 || std::memcmp(wav + 8, "WAVEfmt ", 8) != 0) return false;
+  uint32_t fmt_size = le32(wav + 16);
+  uint16_t format = le16(wav + 20);
+  // An extensible header names its format in the first two bytes of its
+  // sub-format, 24 bytes into the chunk.
+  if (format == kExtensible && fmt_size >= 40 && size >= 46) format = le16(wav + 44);
+  uint32_t rate = le32(wav + 24);
+  return fmt_size >= 16 && format == kPcm && le16(wav + 22) == 1 && le16(wav + 34) == 16 && rate >= 8000 &&
+         rate <= 96000;
 }
 
 bool wav_length_ok(long long length, char **error) {
@@ -132,16 +165,27 @@ int16_t *read_wav(OrvaHandle *handle, FILE *source, long long length, int32_t *c
     return nullptr;
   }
   size_t got = std::fread(bytes, 1, want, source);
-  std::fclose(source);
+  bool failed = std::ferror(source) != 0;
+  close_keep_errno(source);
   if (got < want) {
     std::free(bytes);
-    set_error(error, "Niepełny wynik WAV: %zu z %zu bajtów", got, want);
+    // A bridge that stalls, or a connection that breaks, is the system's
+    // error; a bridge that closes early sent a result too short.
+    if (failed)
+      set_errno_error(error);
+    else
+      set_error(error, "Niepełny wynik WAV: %zu z %zu bajtów", got, want);
     return nullptr;
   }
   unsigned long long offset = static_cast<unsigned long long>(le32(bytes + 16)) + 28;
   if (offset > want) {
     std::free(bytes);
     set_error(error, "Wynik WAV krótszy niż jego nagłówek (%zu bajtów)", want);
+    return nullptr;
+  }
+  if (!wav_format_ok(bytes, want)) {
+    std::free(bytes);
+    set_error(error, "Nieobsługiwany format wyniku WAV (wymagany RIFF/WAVE, PCM 16 bitów, mono, 8000-96000 Hz)");
     return nullptr;
   }
   handle->frequency = static_cast<int32_t>(le32(bytes + 24));
@@ -222,7 +266,8 @@ bool sapi_find_engine(FILE *stream, const char *voice, int32_t *engine) {
   bool chosen = false;
   size_t voice_len = std::strlen(voice);
   char line[1024];
-  while (std::fgets(line, sizeof line, stream) != nullptr) {
+  for (ReplyLine r; (r = read_reply_line(stream, line, sizeof line)) != ReplyLine::end;) {
+    if (r == ReplyLine::too_long) continue;
     char *rest = nullptr;
     if (leading_int(line, &rest) != 297) break;
     // Only the number itself may stand before the first ":".
@@ -236,7 +281,7 @@ bool sapi_find_engine(FILE *stream, const char *voice, int32_t *engine) {
     if (end == f.number || *end != '\0' || number < INT32_MIN || number > INT32_MAX) continue;
     // The name is the line's last field when nothing follows it.
     size_t name_len = f.gender != nullptr ? std::strlen(f.name) : std::strcspn(f.name, "\r\n");
-    if (name_len == voice_len && strncasecmp(f.name, voice, voice_len) == 0) {
+    if (name_len == voice_len && ascii_equal_n(f.name, voice, voice_len)) {
       *engine = static_cast<int32_t>(number);
       chosen = true;
     }
@@ -290,20 +335,21 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
   // A bridge on another machine is never started from here.
   if (std::strcmp(host_text, kLocalHost) != 0 && std::strcmp(host_text, "localhost") != 0)
     handle->autospawn = 0;
-  if (!orva_InitAddr(host_text, handle->sapiPort, &handle->sapiAddr)) {
+  if (!port_in_range(handle->sapiPort) || !orva_InitAddr(host_text, handle->sapiPort, &handle->sapiAddr)) {
     set_error(error, "Błędny adres %s:%d w sekcji [%s]", host_text, handle->sapiPort, section->name);
     return setup_failed(conf, handle, sapi_free);
   }
 
   bool started = false;
+  bool foreign = false;
   int fd = -1;
-  FILE *stream = connect_stream(&handle->sapiAddr, handle->timeout, &fd);
-  if (stream == nullptr && handle->autospawn == 1) {
-    stream = spawn_bridge(handle, &fd);
+  FILE *stream = connect_bridge(handle, &fd, &foreign);
+  if (stream == nullptr && handle->autospawn == 1 && !foreign) {
+    stream = spawn_bridge(handle, &fd, &foreign);
     started = true;
   }
   if (stream == nullptr) {
-    set_errno_error(error);
+    set_connect_error(error, &handle->sapiAddr, foreign);
     return setup_failed(conf, handle, sapi_free);
   }
   send_line(stream, "getEngine");
@@ -317,20 +363,27 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
     std::fclose(stream);
     stream = nullptr;
     if (handle->autospawn == 1 && !started) {
-      stream = spawn_bridge(handle, &fd);
+      stream = spawn_bridge(handle, &fd, &foreign);
       started = true;
     } else {
       errno = ETIMEDOUT;
     }
     if (stream == nullptr) {
-      set_errno_error(error);
+      set_connect_error(error, &handle->sapiAddr, foreign);
       return setup_failed(conf, handle, sapi_free);
     }
     send_line(stream, "getEngine");
   }
   int32_t engine = -1;
   bool chosen = sapi_find_engine(stream, voice, &engine);
-  std::fclose(stream);
+  // A reply that stalled or broke off is the system's error, not a sign
+  // that the voice is missing.
+  bool failed = !chosen && std::ferror(stream) != 0;
+  close_keep_errno(stream);
+  if (failed) {
+    set_errno_error(error);
+    return setup_failed(conf, handle, sapi_free);
+  }
   if (!chosen) {
     set_error(error, "Brak głosu SAPI '%s' w sekcji [%s]", voice, section->name);
     return setup_failed(conf, handle, sapi_free);
@@ -348,7 +401,7 @@ void sapi_free(OrvaHandle *handle) {
 
 FILE *sapi_autospawn(OrvaHandle *handle) {
   int fd = -1;
-  return spawn_bridge(handle, &fd);
+  return spawn_bridge(handle, &fd, nullptr);
 }
 
 int sapi_command(FILE *stream, const char *command, char reply[256]) {
@@ -368,9 +421,11 @@ FILE *sapi_send(OrvaHandle *handle, char *text, char **error) {
     set_error(error, "Puste zdanie");
     return nullptr;
   }
-  FILE *stream = orva_ConnectFile(&handle->sapiAddr, handle->timeout);
+  int fd = -1;
+  bool foreign = false;
+  FILE *stream = connect_bridge(handle, &fd, &foreign);
   if (stream == nullptr) {
-    set_errno_error(error);
+    set_connect_error(error, &handle->sapiAddr, foreign);
     return nullptr;
   }
   char set_engine[32];
@@ -406,6 +461,13 @@ FILE *sapi_send(OrvaHandle *handle, char *text, char **error) {
 }
 
 int16_t *sapi_receive(OrvaHandle *handle, FILE *stream, int32_t *count, char **error) {
+  // The failure value of sapi_send is no request: refused like a native
+  // request's failed descriptor.
+  if (stream == nullptr) {
+    errno = EBADF;
+    set_errno_error(error);
+    return nullptr;
+  }
   char line[256];
   errno = 0;
   if (std::fgets(line, sizeof line, stream) == nullptr) {

@@ -12,22 +12,41 @@ struct SpawnCommand {
   char *const *envp;        // null: the caller's environment
   const char *dir;          // null: the caller's directory; a failed change is ignored
   bool quiet;               // descriptors 0, 1 and 2 on /dev/null in the child
-  int exec_failed_status;   // the child's exit status when the exec fails
+  bool own_session;         // the program leads a session of its own (see process_is_ours)
+  int exec_failed_status;   // the program's exit status when the exec fails
 };
-// Forks and executes; the child's pid, or -1 with errno set.  Everything the
-// child uses is made by the caller before: after the fork only
-// async-signal-safe calls run in the copy of the host.
-pid_t spawn_process(const SpawnCommand &command);
+
+// A started program.  It is not a child of the host: a helper child forks it
+// and exits at once, so init reaps it when it ends and no zombie of the host
+// ever remains, without any signal handler.  pidfd (-1 when the kernel has
+// none) tells its end and signals exactly this process.
+struct Spawned {
+  pid_t pid = -1;
+  int pidfd = -1;
+};
+// Forks and executes; pid -1 with errno set on failure.  Everything the
+// program uses is made by the caller before: after the fork only
+// async-signal-safe calls run in the copies of the host.  The program gets
+// descriptors 0, 1 and 2 only.  The caller closes pidfd.
+Spawned spawn_process(const SpawnCommand &command);
+
+// True when pid is still a program this library started with own_session
+// (it leads its own session) and has not ended.  A pid seen in an earlier
+// call may belong to someone else by now: anything else is left alone.
+bool process_is_ours(pid_t pid);
+// Kills such a program and waits (a bounded time) until it has ended.
+void kill_process(pid_t pid);
 
 // One try at reaching the started server.
 enum class Attempt { connected, retry, stop };
 // When the wait asks whether the started process has ended.
 enum class EndCheck { before_attempt, after_attempt };
 enum class Waited { connected, stopped, ended, tries_out };
-// Up to tries rounds of a second's sleep and one attempt; ends early on an
-// attempt that connects or says a retry cannot help, and when pid has ended
-// (reaped now, or no longer ours to wait for).  errno is the last failing
-// step's.
-Waited wait_for_server(pid_t pid, int tries, EndCheck check, Attempt (*attempt)(void *context), void *context);
+// Tries early and often (the pauses grow from a few milliseconds to a
+// quarter second) until patience_ms have passed; ends early on an attempt
+// that connects or says a retry cannot help, and when the program has
+// ended.  errno is the last failing step's.
+Waited wait_for_server(const Spawned &program, int patience_ms, EndCheck check, Attempt (*attempt)(void *context),
+                       void *context);
 
 }  // namespace orvanta

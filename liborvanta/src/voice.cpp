@@ -1,7 +1,6 @@
 // Opening and closing a voice: the file (written first from a local bridge
 // when it is missing), the section search and the dispatch to the mode's
 // setup; and the list of the file's voices.
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include "bootstrap.h"
+#include "bridge.h"
 #include "conf.h"
 #include "error.h"
 #include "native.h"
+#include "net.h"
 #include "orvanta_version.h"
 #include "sapi.h"
 #include "voice.h"
@@ -22,40 +26,48 @@ namespace orvanta {
 namespace {
 
 // The configuration file; when the per-user file is missing too, it is
-// first written from the voices of a bridge on this machine.
-FILE *open_conf_or_bootstrap() {
+// first written from the voices of a bridge on this machine (*foreign: that
+// bridge belongs to another user and was not asked).
+FILE *open_conf_or_bootstrap(bool *foreign) {
   std::string user_path;
   FILE *file = open_conf_file(kConfName, &user_path);
   if (file != nullptr || user_path.empty()) return file;
-  if (!bootstrap_conf(user_path.c_str())) return nullptr;
+  if (!bootstrap_conf(user_path.c_str(), foreign)) return nullptr;
   return std::fopen(user_path.c_str(), "r");
 }
 
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 char **list_voices(FILE *file) {
-  char line[kConfLineBytes];
+  // Whole lines, as the reader takes them, and its test of a header line.
+  char *line = nullptr;
+  size_t line_size = 0;
   size_t count = 0;
   size_t size = sizeof(char *);
   std::string_view name;
-  while (std::fgets(line, sizeof line, file) != nullptr) {
+  while (getline(&line, &line_size, file) >= 0) {
     if (!section_header(trim_blank(line), &name)) continue;
     ++count;
     size += sizeof(char *) + name.size() + 1;
   }
   auto **list = static_cast<char **>(std::malloc(size));
-  if (list == nullptr) return nullptr;
+  if (list == nullptr) {
+    std::free(line);
+    return nullptr;
+  }
   char *text = reinterpret_cast<char *>(list + count + 1);
   const char *end = reinterpret_cast<const char *>(list) + size;
   size_t stored = 0;
   std::rewind(file);
   // The bounds hold even if the file changed between the two passes.
-  while (stored < count && std::fgets(line, sizeof line, file) != nullptr) {
+  while (stored < count && getline(&line, &line_size, file) >= 0) {
     if (!section_header(trim_blank(line), &name)) continue;
     if (name.size() + 1 > static_cast<size_t>(end - text)) break;
+    // ASCII folding, whatever the host's locale (in a Turkish one, toupper
+    // would leave "i" as it is).
     char *folded = const_cast<char *>(name.data());
-    for (size_t i = 0; i < name.size(); ++i) {
-      int c = static_cast<unsigned char>(folded[i]);
-      folded[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
-    }
+    for (size_t i = 0; i < name.size(); ++i)
+      folded[i] = i == 0 ? ascii_upper(folded[i]) : static_cast<char>(ascii_lower(static_cast<unsigned char>(folded[i])));
     bool seen = false;
     for (size_t i = 0; i < stored && !seen; ++i)
       seen = std::strlen(list[i]) == name.size() && std::memcmp(list[i], name.data(), name.size()) == 0;
@@ -65,6 +77,7 @@ char **list_voices(FILE *file) {
     list[stored++] = text;
     text += name.size() + 1;
   }
+  std::free(line);
   list[stored] = nullptr;
   return list;
 }
@@ -79,10 +92,19 @@ ModeFree mode_free(const OrvaHandle *handle) {
 }  // namespace
 
 OrvaHandle *open_voice(const char *name, const char *host, int port, char **error) {
-  FILE *file = open_conf_or_bootstrap();
+  bool foreign = false;
+  FILE *file = open_conf_or_bootstrap(&foreign);
   OrvaConf *conf = file != nullptr ? read_conf_file(file) : nullptr;
   if (conf == nullptr) {
-    set_errno_error(error);
+    if (foreign) {
+      sockaddr_in bridge{};
+      bridge.sin_family = AF_INET;
+      bridge.sin_port = htons(kBridgePort);
+      bridge.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      set_connect_error(error, &bridge, true);
+    } else {
+      set_errno_error(error);
+    }
     return nullptr;
   }
   if (conf->failed) {
@@ -139,7 +161,8 @@ ORVA_API void ORVA_close(OrvaHandle *handle) {
 
 ORVA_API char **ORVA_voices(void) {
   try {
-    FILE *file = orvanta::open_conf_or_bootstrap();
+    bool foreign = false;
+    FILE *file = orvanta::open_conf_or_bootstrap(&foreign);
     if (file == nullptr) return nullptr;
     char **list = orvanta::list_voices(file);
     std::fclose(file);

@@ -2,6 +2,7 @@
 // and the voice listing.  Everything on the fixed port 8765 runs in a private
 // network namespace, so no bridge of the machine is ever asked.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +24,7 @@
 #include "bridge.h"
 #include "bridge_fixture.h"
 #include "conf.h"
+#include "net.h"
 #include "owned.h"
 #include "sapi.h"
 #include "scratch_dir.h"
@@ -82,7 +90,7 @@ TEST_F(Bootstrap, AcceptedAndSkippedEngineLines) {
       {"male", "297:a:1:IVONA Jacek:M:415:IVONA\n", generated("Jacek", "IVONA Jacek", "1.0")},
       {"lower-case female, one word, vendor case, 415 prefix", "297:a:1:Maja:female:41500:iVoNa x:y\n",
        generated("Maja", "Maja", "10.0")},
-      {"empty name after the last space", "297:a:1:Jan :M:415:IVONA\n", generated("", "Jan ", "1.0")},
+      {"empty name after the last space", "297:a:1:Jan :M:415:IVONA\n", "(no file)"},
       {"English", "297:a:1:IVONA Ewa:F:409:IVONA\n", "(no file)"},
       {"another vendor", "297:a:1:IVONA Ewa:F:415:Microsoft IVONA\n", "(no file)"},
       {"six fields skipped, next read", "297:a:1:IVONA Ewa:F:415\n" + ewa,
@@ -128,29 +136,87 @@ TEST_F(Bootstrap, QuotesAndBackslashesInTheNameSurviveTheFile) {
   orva_FreeConf(conf);
 }
 
-// Escapes lengthen the voice line; past 255 bytes the reader would cut it
-// and take its remainder as a key of the bridge's choosing.
-TEST_F(Bootstrap, ANameWhoseEscapedLineWouldBeCutIsSkipped) {
-  const std::string fits = std::string(120, '"') + " Ewa";         // a 255-byte voice line
-  const std::string cut = std::string(120, '"') + " timeout=50";  // 262 bytes
-  from_reply("297:a:1:" + cut + ":F:415:IVONA\n297:a:2:" + fits + ":F:415:IVONA\n");
-  OrvaConf *conf = read_conf(path_.c_str());
+// Escapes lengthen the voice line past any read buffer; the reader takes
+// it whole, so its tail never becomes a key of the bridge's choosing.
+TEST_F(Bootstrap, ALongEscapedVoiceLineReadsBackWhole) {
+  const std::string name = std::string(120, '"') + " timeout=50";  // a 262-byte voice line
+  from_reply("297:a:1:" + name + ":F:415:IVONA\n");
+  ConfPtr conf(read_conf(path_.c_str()));
   ASSERT_NE(conf, nullptr);
   EXPECT_EQ(conf->failed, 0) << conf->error;
   ASSERT_NE(conf->sections, nullptr);
-  EXPECT_STREQ(conf->sections->name, "Ewa");
-  EXPECT_STREQ(conf_get(conf->sections, "voice"), fits.c_str());
-  EXPECT_EQ(conf->sections->next, nullptr);
-  orva_FreeConf(conf);
+  EXPECT_STREQ(conf->sections->name, "timeout=50");
+  EXPECT_STREQ(conf_get(conf->sections, "voice"), name.c_str());
+  EXPECT_EQ(conf_get(conf->sections, "timeout"), nullptr);
 }
 
-TEST_F(Bootstrap, TwoNamesEndingInTheSameWordBreakTheNextOpen) {
-  from_reply("297:a:1:IVONA Ewa:F:415:IVONA\n297:a:2:Other Ewa:F:415:IVONA\n");
-  char *err = nullptr;
-  std::unique_ptr<OrvaHandle, Closer> h(ORVA_open("Ewa", &err));
-  std::unique_ptr<char, Freer> owned(err);
-  EXPECT_FALSE(h);
-  EXPECT_STREQ(err, "Powtórzona nazwa w linii 9");
+// A second voice whose section would repeat the first one's name (case
+// ignored) is skipped: the file stays one that every open can read.
+TEST_F(Bootstrap, TwoNamesEndingInTheSameWordKeepTheFirst) {
+  from_reply("297:a:1:IVONA Ewa:F:415:IVONA\n297:a:2:Other EWA:F:415:IVONA\n");
+  ConfPtr conf(read_conf(path_.c_str()));
+  ASSERT_NE(conf, nullptr);
+  EXPECT_EQ(conf->failed, 0) << conf->error;
+  ASSERT_NE(conf->sections, nullptr);
+  EXPECT_STREQ(conf_get(conf->sections, "voice"), "IVONA Ewa");
+  EXPECT_EQ(conf->sections->next, nullptr);
+}
+
+// A disk that fills up leaves no partial file, nor the temporary one: the
+// next open asks the bridge again.  The child's file size limit stands in
+// for the full disk.
+TEST_F(Bootstrap, AFullDiskLeavesNoFile) {
+  std::string reply;
+  for (int i = 0; i < 20; ++i) reply += "297:a:1:IVONA Glos" + std::to_string(i) + ":F:415:IVONA\n";
+  path_ = (home_ / ".orvanta.cfg").string();
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = {300, 300};
+    setrlimit(RLIMIT_FSIZE, &small);
+    FILE *bridge = fmemopen(reply.data(), reply.size(), "r");
+    int written = bootstrap_from_stream(bridge, path_.c_str());
+    _exit(written == 0 && errno == EFBIG ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the bootstrap reported success or another error";
+  EXPECT_TRUE(std::filesystem::is_empty(home_)) << "a file was left behind";
+}
+
+// The bootstrap has no section, hence no readtimeout: each reply line may
+// take its own while, the whole reply a longer one (both shortened here).
+// Running out writes nothing, and reports ETIMEDOUT.
+TEST_F(Bootstrap, ASlowBridgeRunsOutOfPatience) {
+  path_ = (home_ / ".orvanta.cfg").string();
+  struct {
+    const char *title;
+    int pause_ms;  // between the bridge's lines
+    BootstrapPatience patience;
+  } rows[] = {{"a line too slow", 600, {300, 5000}}, {"the whole reply too slow", 200, {400, 1000}}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.title);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    int pause_ms = row.pause_ms;
+    std::thread bridge_side([&] {
+      for (int i = 0; i < 12; ++i) {
+        std::string line = "297:a:1:IVONA Glos" + std::to_string(i) + ":F:415:IVONA\n";
+        if (send(sv[1], line.data(), line.size(), MSG_NOSIGNAL) < 0) break;
+        usleep(pause_ms * 1000);
+      }
+      close(sv[1]);
+    });
+    ReadLimit *limit = nullptr;
+    FILE *bridge = socket_stream(sv[0], {}, &limit);
+    ASSERT_NE(bridge, nullptr);
+    errno = 0;
+    EXPECT_EQ(bootstrap_from_stream(bridge, path_.c_str(), limit, row.patience), 0);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    std::fclose(bridge);
+    bridge_side.join();
+    EXPECT_TRUE(std::filesystem::is_empty(home_));
+  }
 }
 
 TEST_F(Bootstrap, VoiceListFoldsCaseAndKeepsFirstAppearance) {

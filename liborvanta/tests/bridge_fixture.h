@@ -3,6 +3,7 @@
 // run by pid, and WAV bytes made to measure.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -144,16 +145,23 @@ inline void put32(std::string &s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
-// A WAV of the bridge's kind whose "fmt " chunk holds fmt_size bytes.
+// A WAV of the bridge's kind (16-bit mono PCM) whose "fmt " chunk holds
+// fmt_size bytes.
 inline std::string wav_bytes(uint32_t fmt_size, uint32_t rate, const std::vector<int16_t> &samples) {
   std::string w = "RIFF";
   put32(w, 0);
   w += "WAVEfmt ";
   put32(w, fmt_size);
-  std::string fmt(fmt_size, '\0');
+  // PCM, one channel, the rate, its byte rate, 2-byte blocks, 16 bits.
+  std::string fmt(std::max<uint32_t>(fmt_size, 16), '\0');
   fmt[0] = 1;
   fmt[2] = 1;
   std::memcpy(&fmt[4], &rate, 4);
+  uint32_t byte_rate = rate * 2;
+  std::memcpy(&fmt[8], &byte_rate, 4);
+  fmt[12] = 2;
+  fmt[14] = 16;
+  fmt.resize(fmt_size);
   w += fmt;
   w += "data";
   put32(w, static_cast<uint32_t>(samples.size() * 2));

@@ -72,10 +72,12 @@ TEST_F(Lines, LongLinesAreReadWhole) {
   for (const ConfSection *s = h->conf->sections; s != nullptr; s = s->next) {
     if (std::strcmp(s->name, "jan") != 0) continue;
     for (const ConfParam *p = s->params; p != nullptr; p = p->next) {
-      if (std::strcmp(p->key, "spawncmd") == 0) EXPECT_EQ(p->value, cmd);
+      if (std::strcmp(p->key, "spawncmd") == 0) {
+        EXPECT_EQ(p->value, cmd);
+      }
     }
   }
-  EXPECT_EQ(h->conf->lines, 15);
+  EXPECT_EQ(h->conf->lines, 13);
 }
 
 // The listing and the open read a section line alike: a header with text
@@ -133,15 +135,7 @@ void put32(std::string &w, size_t at, uint32_t v) {
 }
 
 // A 16-bit mono PCM WAV at rate, as a bridge writes it.
-std::string pcm_wav(uint32_t rate) {
-  std::string w = bridgetest::wav_bytes(16, rate, {100, -200, 300, -400});
-  put16(w, 20, 1);
-  put16(w, 22, 1);
-  put32(w, 28, rate * 2);
-  put16(w, 32, 2);
-  put16(w, 34, 16);
-  return w;
-}
+std::string pcm_wav(uint32_t rate) { return bridgetest::wav_bytes(16, rate, {100, -200, 300, -400}); }
 
 class WavFormats : public ScratchDir {};
 
@@ -199,8 +193,8 @@ TEST_F(WavFormats, OnlySixteenBitMonoPcmIsSpeech) {
     ASSERT_TRUE(h) << (err != nullptr ? err : "");
     int32_t count = 0;
     err = nullptr;
-    Owned<int16_t> samples(ORVA_fetchWave(h.get(), ORVA_initWave(h.get(), const_cast<char *>("x"), nullptr),
-                                          &count, &err));
+    char text[] = "x";
+    Owned<int16_t> samples(ORVA_fetchWave(h.get(), ORVA_initWave(h.get(), text, nullptr), &count, &err));
     CText owned(err);
     if (row.message.empty()) {
       ASSERT_TRUE(samples) << (err != nullptr ? err : "");

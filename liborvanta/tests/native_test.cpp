@@ -136,7 +136,9 @@ TEST_F(NativeTest, ServerClosingWithoutDataIsAnError) {
   EXPECT_EQ(count, -7);
 }
 
-TEST_F(NativeTest, ReadErrorMidDataReturnsWhatCame) {
+// Only the engine's orderly close ends the speech: a reset after some
+// samples is a failure with the system's text, not cut audio.
+TEST_F(NativeTest, ReadErrorMidDataIsAFailure) {
   testnet::Server server([](int c) {
     testnet::read_request(c);
     testnet::send_bytes(c, std::string(1000, 'x'));
@@ -145,12 +147,13 @@ TEST_F(NativeTest, ReadErrorMidDataReturnsWhatCame) {
     return false;
   });
   point_at(server.port());
-  int32_t count = 0;
+  int32_t count = -7;
   char *err = nullptr;
   Samples s(native_wave(&handle_, "x", &count, &err));
-  EXPECT_NE(s, nullptr);
-  EXPECT_EQ(err, nullptr);
-  EXPECT_EQ(count, 500);
+  Text e(err);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(std::string(e ? e.get() : ""), strerror_of(ECONNRESET));
+  EXPECT_EQ(count, -7);
 }
 
 // A count beyond what an int32_t holds must fail, not wrap; the limit is a
@@ -167,7 +170,7 @@ TEST_F(NativeTest, ResponseBeyondTheLimitFailsWithOverflow) {
     });
     int32_t count = -1;
     char *err = nullptr;
-    Samples s(receive_samples(sv[0], 100000, &count, &err));
+    Samples s(receive_samples(sv[0], 100000, -1, &count, &err));
     writer.join();
     Text e(err);
     EXPECT_EQ(s != nullptr, row.ok) << row.bytes;
@@ -197,9 +200,22 @@ TEST_F(NativeTest, ConnectedDescriptorIsBlocking) {
   close(fd);
 }
 
-// One client that never listens gets all five tries and stays recorded; the
-// next failed connect kills it before starting the next client, which exits
-// at once and is noticed after a single try.
+// True once pid has ended (gone, or a zombie waiting for whoever reaps it),
+// waiting up to 3 s.
+bool ended(pid_t pid) {
+  for (int i = 0; i < 60; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t paren = stat.rfind(')');
+    if (stat.empty() || (paren != std::string::npos && stat.compare(paren + 1, 3, " Z ") == 0)) return true;
+    usleep(50000);
+  }
+  return false;
+}
+
+// One client that never listens gets the whole patience of five seconds and
+// stays recorded; the next failed connect kills it before starting the next
+// client, which exits at once and is noticed at once.
 TEST_F(NativeTest, RespawnStartsTheClientRetriesAndKillsAHangingOne) {
   point_at(testnet::free_port());
   respawn_with(script("hang", "exec sleep 30"));
@@ -216,7 +232,7 @@ TEST_F(NativeTest, RespawnStartsTheClientRetriesAndKillsAHangingOne) {
                                  voice_ + "\n--vol\n99\n");
   pid_t hanging = handle_.pid;
   ASSERT_GT(hanging, 0);
-  EXPECT_EQ(waitpid(hanging, nullptr, WNOHANG), 0);  // still running
+  EXPECT_EQ(kill(hanging, 0), 0);  // still running
 
   respawn_with(script("quit", "exit 3"));
   t0 = Clock::now();
@@ -224,16 +240,15 @@ TEST_F(NativeTest, RespawnStartsTheClientRetriesAndKillsAHangingOne) {
   EXPECT_EQ(native_connect(&handle_, &err), -1);
   ms = ms_since(t0);
   e.reset(err);
-  EXPECT_GE(ms, 1000);
   EXPECT_LT(ms, 2500);
   EXPECT_EQ(handle_.pid, 0);
-  EXPECT_EQ(kill(hanging, 0), -1);  // killed and reaped
-  EXPECT_EQ(errno, ESRCH);
+  EXPECT_TRUE(ended(hanging));  // killed
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e.get(), strerror_of(ECONNREFUSED));
 }
 
-// A recorded pid that is not our child may belong to anyone by now.
+// A recorded pid that is no longer the client we started may belong to
+// anyone by now.
 TEST_F(NativeTest, RespawnNeverSignalsAPidThatIsNotOurChild) {
   int pipefd[2];
   ASSERT_EQ(pipe(pipefd), 0);
@@ -291,7 +306,7 @@ TEST_F(NativeTest, RespawnedClientThatListensServesTheRequest) {
   late.join();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(count, 2);
-  EXPECT_LT(ms_since(t0), 2500);  // one sleep, one successful try
+  EXPECT_LT(ms_since(t0), 2500);  // reached once it listens
   EXPECT_GT(handle_.pid, 0);      // recorded; TearDown ends it
 }
 

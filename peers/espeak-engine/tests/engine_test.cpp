@@ -509,7 +509,8 @@ TEST(Library, RespawnStartsTheEngineWhichSpeaks) {
   for (int16_t x : s) loud += std::abs(static_cast<int>(x)) > 500;
   EXPECT_GT(loud, s.size() / 10);
 
-  // -d: its own session, standard input from /dev/null, and still our child.
+  // -d: its own session, standard input from /dev/null, and the process
+  // that serves (the library hands it to init, so it is not our child).
   EXPECT_EQ(getsid(started), started);
   char link[256] = {};
   std::string fd0 = "/proc/" + std::to_string(started) + "/fd/0";
@@ -526,5 +527,5 @@ TEST(Library, RespawnStartsTheEngineWhichSpeaks) {
   EXPECT_EQ(h.pid, started);
 
   kill(started, SIGKILL);
-  EXPECT_EQ(waitpid(started, nullptr, 0), started);
+  EXPECT_EQ(waitpid(started, nullptr, 0), -1);
 }
