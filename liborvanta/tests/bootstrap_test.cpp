@@ -2,6 +2,7 @@
 // and the voice listing.  Everything on the fixed port 8765 runs in a private
 // network namespace, so no bridge of the machine is ever asked.
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "conf.h"
 #include "net.h"
 #include "owned.h"
+#include "private_net.h"
 #include "sapi.h"
 #include "scratch_dir.h"
 
@@ -237,33 +239,13 @@ TEST_F(Bootstrap, VoiceListFoldsCaseAndKeepsFirstAppearance) {
 
 // ---- on 127.0.0.1:8765, inside a private network namespace ------------------------
 
-bool in_private_network() { return std::getenv("ORVANTA_NETNS") != nullptr; }
-
-TEST(BootstrapOn8765Namespace, RunsTheFixedPortTestsPrivately) {
-  if (in_private_network()) GTEST_SKIP() << "already inside the namespace";
-  if (std::system("unshare -rn true >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "unshare -rn does not work on this machine: the bootstrap tests on port 8765 are skipped";
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string cmd = "ORVANTA_NETNS=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
-                    "--gtest_filter=BootstrapOn8765.*' '" + self + "' 2>&1";
-  FILE *run = popen(cmd.c_str(), "r");
-  ASSERT_NE(run, nullptr);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, run)) > 0) out.append(buf, n);
-  int status = pclose(run);
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
-  EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
-}
+TEST(BootstrapOn8765Namespace, RunsTheFixedPortTestsPrivately) { privnet::run_inside("BootstrapOn8765.*"); }
 
 class BootstrapOn8765 : public ScratchDir {
  protected:
   void SetUp() override {
     ScratchDir::SetUp();
-    if (!in_private_network())
-      GTEST_SKIP() << "needs a private network namespace; BootstrapOn8765Namespace runs it there";
+    ORVANTA_REQUIRE_PRIVATE_NETWORK();
   }
 };
 
@@ -314,6 +296,63 @@ TEST_F(BootstrapOn8765, NothingAcceptedOrNobodyListeningLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(home_ / ".orvanta.cfg"));
   EXPECT_EQ(voices(), std::vector<std::string>{"(none)"});  // refused at once
   EXPECT_EQ(open_message(), std::strerror(ECONNREFUSED));
+  EXPECT_FALSE(std::filesystem::exists(home_ / ".orvanta.cfg"));
+}
+
+// Engine lines whose names would make a header that reads back wrong, or
+// the same section twice, are skipped; a reply line too long for the reader
+// is skipped whole, and the voices after it still come.  Every listed voice
+// then opens against the same bridge.
+TEST_F(BootstrapOn8765, EveryListedVoiceOpens) {
+  const std::string name31(31, 'q');
+  const std::string lines = "297:S:1:IVONA 2 Ewa:F:415:IVONA\n"
+                            "297:S:2:IVONA Ewa]x:F:415:IVONA\n"                         // "]" in the name
+                            "297:S:3:IVONA " + std::string(32, 'z') + ":M:415:IVONA\n"  // name too long
+                            "297:S:4:IVONA " + name31 + ":M:415:IVONA\n"                // longest that fits
+                            "297:S:5:Other EWA:F:415:IVONA\n"                           // same section again
+                            "297:S:6:IVONA Jacek :M:415:IVONA\n"                        // empty name
+                            "297:S:7:IVONA Maja\r:F:415:IVONA\n"                        // a control character
+                            "297:S:8:IVONA 2 " + std::string(300, 'L') + ":M:415:IVONA\n"  // longer than a line
+                            "297:S:9:IVONA 2 Jacek:M:415:IVONA\n"
+                            "200 OK\n";
+  bridgetest::FakeBridge bridge(
+      [lines](int, bridgetest::Peer &peer) {
+        std::string line;
+        if (peer.read_line(&line) && line == "getEngine") peer.send(lines);
+      },
+      8, "127.0.0.1", 8765);
+  ASSERT_EQ(bridge.port(), 8765);
+  std::string folded31 = "Q" + std::string(30, 'q');
+  ASSERT_EQ(voices(), (std::vector<std::string>{"Ewa", folded31, "Jacek"}));
+  for (const std::string &name : {std::string("Ewa"), name31, std::string("Jacek")}) {
+    char *err = nullptr;
+    HandlePtr h(ORVA_open(name.c_str(), &err));
+    CText owned(err);
+    EXPECT_TRUE(h) << name << ": " << (err != nullptr ? err : "");
+  }
+}
+
+// A bridge that accepts and never answers holds the open for at most the
+// bootstrap's 10 s per reply line; nothing is written, so a later open asks
+// again.
+TEST_F(BootstrapOn8765, SilentBridgeEndsTheWaitAndWritesNothing) {
+  bridgetest::FakeBridge bridge(
+      [](int, bridgetest::Peer &peer) {
+        std::string line;
+        peer.read_line(&line);
+        peer.drain(15000);
+      },
+      1, "127.0.0.1", 8765);
+  ASSERT_EQ(bridge.port(), 8765);
+  auto t0 = std::chrono::steady_clock::now();
+  char *err = nullptr;
+  HandlePtr h(ORVA_open("Ewa", &err));
+  CText owned(err);
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_FALSE(h);
+  EXPECT_EQ(err != nullptr ? std::string(err) : "", std::strerror(ETIMEDOUT));
+  EXPECT_GE(s, 9.5);
+  EXPECT_LT(s, 14.0);
   EXPECT_FALSE(std::filesystem::exists(home_ / ".orvanta.cfg"));
 }
 

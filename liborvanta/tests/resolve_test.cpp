@@ -53,6 +53,8 @@ TEST_F(Resolve, UnknownNamesFailAndDottedAddressesNeedNoLookup) {
   sockaddr_in a{};
   EXPECT_EQ(orva_InitAddr("nonexistent.invalid", 1, &a), 0);
   ASSERT_EQ(orva_InitAddr("10.0.0.7", 9123, &a), 1);
+  EXPECT_EQ(a.sin_family, AF_INET);
+  EXPECT_EQ(a.sin_port, htons(9123));
   EXPECT_EQ(a.sin_addr.s_addr, inet_addr("10.0.0.7"));
   ASSERT_EQ(orva_InitAddr("localhost", 8765, &a), 1);
   EXPECT_EQ(a.sin_addr.s_addr, inet_addr("127.0.0.1"));

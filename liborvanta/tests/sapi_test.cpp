@@ -15,6 +15,7 @@
 
 #include "bridge_fixture.h"
 #include "owned.h"
+#include "private_net.h"
 #include "sapi.h"
 #include "scratch_dir.h"
 
@@ -59,7 +60,12 @@ class Bridge : public ScratchDir {
 
 // ---- settings: every message of the open, in the order of the steps --------
 
+// The unresolvable name is looked up inside a network namespace, where the
+// lookup cannot leave the machine.
+TEST(BridgeNamespace, RunsPrivately) { privnet::run_inside("Bridge.OpenMessagesComeFromTheFirstFailingStep"); }
+
 TEST_F(Bridge, OpenMessagesComeFromTheFirstFailingStep) {
+  ORVANTA_REQUIRE_PRIVATE_NETWORK();
   int port = bridgetest::free_port();
   struct {
     std::string conf;

@@ -14,6 +14,7 @@
 #include "native.h"
 #include "orvanta.h"
 #include "owned.h"
+#include "private_net.h"
 #include "scratch_dir.h"
 
 using namespace orvanta;
@@ -96,7 +97,12 @@ const FailCase kFailures[] = {
      nullptr, 0, "Ścieżka podana w 'voice' nie jest absolutna w sekcji [Ewa]"},
 };
 
+// The unresolvable names are looked up inside a network namespace, where
+// the lookup cannot leave the machine.
+TEST(OpenVoiceNamespace, RunsPrivately) { privnet::run_inside("OpenVoice.FailureMessages"); }
+
 TEST_F(OpenVoice, FailureMessages) {
+  ORVANTA_REQUIRE_PRIVATE_NETWORK();
   for (const FailCase &c : kFailures) {
     std::string message;
     HandlePtr h = open(c.file, c.name, c.host, c.port, &message);
@@ -277,18 +283,6 @@ TEST(PrefixOf, Table) {
       {"males", "male", 0}, {"f", "male", 0},     {"fe male", "female", 0},
   };
   for (const auto &r : rows) EXPECT_EQ(prefix_of(r.value, r.word), r.expected) << r.value << " / " << r.word;
-}
-
-TEST(InitAddr, DottedNamesAndFailures) {
-  sockaddr_in a{};
-  ASSERT_EQ(orva_InitAddr("10.0.0.7", 9123, &a), 1);
-  EXPECT_EQ(a.sin_family, AF_INET);
-  EXPECT_EQ(address_of(a), "10.0.0.7:9123");
-  sockaddr_in b{};
-  ASSERT_EQ(orva_InitAddr("localhost", 8765, &b), 1);
-  EXPECT_EQ(address_of(b), "127.0.0.1:8765");
-  sockaddr_in c{};
-  EXPECT_EQ(orva_InitAddr("nonexistent.invalid", 1, &c), 0);
 }
 
 }  // namespace
