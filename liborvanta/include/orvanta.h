@@ -2,7 +2,18 @@
  *
  * Every text, list or sample buffer returned to the caller is one malloc
  * block that the caller releases with free().  Error out-parameters (the last
- * argument, may be NULL) receive a fresh malloc'd message on failure only. */
+ * argument, may be NULL) receive a fresh malloc'd message on failure only.
+ *
+ * No call waits without end: when no byte of a reply or of the samples
+ * arrives for a voice's "readtimeout" (a key of its section, in ms: 30000
+ * when absent, kept within 1000..600000), the call fails with ETIMEDOUT's
+ * text.  Opening without a configuration file asks a local bridge for its
+ * voices at most 10 s for each reply line and 30 s in all.
+ *
+ * A native engine's speech has no length: it ends where the engine closes
+ * the connection in order, and a clean close cannot be told from the end of
+ * the speech.  A connection that breaks (a reset, a read error) is a
+ * failure with the system's text, never the samples that came before it. */
 #ifndef ORVANTA_H
 #define ORVANTA_H
 
