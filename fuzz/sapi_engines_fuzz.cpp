@@ -1,5 +1,5 @@
 // Bytes as a bridge's reply to getEngine: read by the open's engine search and
-// by the bootstrap, whose file is then read back by the configuration parser.
+// by the bootstrap, whose file must then read back without failure.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::fclose(stream);
   if (written != (access(path.c_str(), F_OK) == 0 ? 1 : 0)) std::abort();
   if (written == 1) {
+    // The file is one its own reader takes whole: a file that fails to
+    // read would lock every later open out, since it is never written again.
     OrvaConf *conf = orvanta::read_conf(path.c_str());
-    if (conf == nullptr) std::abort();
+    if (conf == nullptr || conf->failed != 0 || conf->sections == nullptr) std::abort();
+    for (const ConfSection *s = conf->sections; s != nullptr; s = s->next)
+      if (orvanta::conf_get(s, "voice") == nullptr || orvanta::conf_get(s, "mode") == nullptr) std::abort();
     orva_FreeConf(conf);
   }
   return 0;
