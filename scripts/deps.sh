@@ -2,7 +2,7 @@
 # Installs, with apt-get, whatever of the build and test tools is missing.
 set -eu
 pkgs="cmake make g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      libespeak-ng-dev espeak-ng-data sox libsox-fmt-base iproute2 util-linux hyperfine
+      libespeak-ng-dev espeak-ng-data sox libsox-fmt-base iproute2 util-linux hyperfine locales
       debhelper dpkg-dev fakeroot lintian man-db groff-base mandoc bash-completion
       libsonic-dev speech-dispatcher speech-dispatcher-espeak-ng pulseaudio pulseaudio-utils"
 missing=""
