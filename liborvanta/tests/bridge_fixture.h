@@ -9,7 +9,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +234,19 @@ class BridgeProcess {
   pid_t pid_ = -1;
   int port_ = 0;
 };
+
+// The text of a file that a started shell command writes, once it has
+// written a line; the library may be done with the command before that.
+inline std::string text_once_written(const std::string &path, int ms = 5000) {
+  std::string text;
+  for (int waited = 0; waited <= ms; waited += 20) {
+    std::ifstream in(path);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (text.find('\n') != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return text;
+}
 
 // Ends a process whose pid a test's spawn command wrote into a file.
 inline void kill_pids_in(const std::string &text) {

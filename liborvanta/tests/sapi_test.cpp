@@ -170,7 +170,7 @@ TEST_F(Bridge, SilentBridgeIsStartedExactlyOnceThenAskedAgain) {
   HandlePtr h = open(section(bridge.port(), "patch = brenic\nautospawn = yes\nspawndir = /\nspawncmd = echo $$ >> " +
                                                 pids + "; exec sleep 20\n"),
                      &message);
-  std::string started = read_file(pids);
+  std::string started = bridgetest::text_once_written(pids);
   bridgetest::kill_pids_in(started);
   ASSERT_TRUE(h) << message;
   EXPECT_EQ(h->engine, 5);

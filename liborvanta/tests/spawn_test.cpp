@@ -223,7 +223,7 @@ TEST_F(Spawn, StartedBridgeShellLeavesNoZombie) {
   HandlePtr h(ORVA_open("ewa", &err));
   CText owned(err);
   ASSERT_TRUE(h) << (err != nullptr ? err : "");
-  pid_t shell = static_cast<pid_t>(std::atol(slurp(pidfile).c_str()));
+  pid_t shell = static_cast<pid_t>(std::atol(bridgetest::text_once_written(pidfile).c_str()));
   ASSERT_GT(shell, 0);
   EXPECT_FALSE(zombie_of_ours_after(shell, 6000));
 }
