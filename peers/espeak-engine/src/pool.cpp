@@ -270,7 +270,10 @@ class Pool {
         close(fd);
         continue;
       }
-      pending_.push_back({fd, last_ + std::chrono::seconds(o_.firstline), {}});
+      Pending p{fd, last_ + std::chrono::seconds(o_.firstline), {}};
+      // The line often comes with the connect: taking it now saves a round
+      // of the loop for every request.
+      if (!read_pending(p)) pending_.push_back(std::move(p));
     }
   }
 
