@@ -26,9 +26,10 @@ namespace engine {
 namespace {
 
 constexpr const char *program = "espeak-engine";
-// Connections still sending their line; more wait in the kernel's accept
-// queue rather than being closed unheard.
-constexpr size_t max_pending = 256;
+// Connections held by the server, sending their line or waiting for a
+// worker; more wait in the kernel's accept queue rather than being closed
+// unheard, and the server never runs out of descriptors.
+constexpr size_t max_held = 256;
 // Workers that end before they are ready, in a row, before the server gives up.
 constexpr int max_failed_starts = 5;
 constexpr char ready_signal = 'R';
@@ -98,6 +99,8 @@ class Pool {
   }
 
  private:
+  size_t held() const { return pending_.size() + queue_.size(); }
+
   size_t count(State s) const {
     return static_cast<size_t>(std::count_if(workers_.begin(), workers_.end(), [s](const Worker &w) { return w.state == s; }));
   }
@@ -176,7 +179,7 @@ class Pool {
 
   void wait_and_handle() {
     std::vector<pollfd> fds;
-    bool listening = pending_.size() < max_pending;
+    bool listening = held() < max_held;
     fds.push_back({listening ? listener_ : -1, POLLIN, 0});
     for (const Worker &w : workers_) fds.push_back({w.control, POLLIN, 0});
     for (const Pending &p : pending_) fds.push_back({p.fd, POLLIN, 0});
@@ -262,7 +265,7 @@ class Pool {
   }
 
   void accept_clients() {
-    while (pending_.size() < max_pending) {
+    while (held() < max_held) {
       int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd < 0) return;
       last_ = clock::now();
