@@ -434,6 +434,32 @@ TEST(Serving, SilentConnectionsLockNobodyOutAndExtraClientsWait) {
   for (auto &c : clients) c.join();
   for (size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(got[k] == reference) << "client " << k;
 
+  // More clients at once than the server holds: the rest wait in the accept
+  // queue, and every one gets its speech.
+  std::vector<int> many;
+  for (int i = 0; i < 300; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = testnet::loopback(r.port);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    testnet::send_bytes(fd, "Tak.\n");
+    many.push_back(fd);
+  }
+  size_t served = 0;
+  for (int fd : many) {
+    size_t bytes = 0;
+    char buf[65536];
+    for (;;) {
+      pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, 20000) != 1) break;
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      bytes += static_cast<size_t>(n);
+    }
+    served += bytes > 2000;
+    close(fd);
+  }
+  EXPECT_EQ(served, many.size());
+
   for (int fd : silent) {  // each dropped after the first-line limit
     pollfd p = {fd, POLLIN, 0};
     char b;
