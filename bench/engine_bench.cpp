@@ -6,7 +6,10 @@
 //  - four long requests at once against the same four in a row;
 //  - a short sentence right after an abandoned long one, against alone;
 //  - a 20 000-word text read sentence by sentence with as many requests in
-//    flight as workers, against `espeak-ng -w` on the same text.
+//    flight as workers, against `espeak-ng -w` on the same text;
+//  - a cold start (no engine running): the library's respawn up to the
+//    first sentence, against starting the engine by hand and connecting
+//    every millisecond until it answers.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -315,6 +318,53 @@ void BM_Reader20000Words_EspeakNgW(benchmark::State &state) {
 
 }  // namespace
 
+// The engine's own start-up: its program run as the library would run it,
+// connected to every millisecond until it answers one sentence.
+void BM_ColdStart_EngineByHand(benchmark::State &state) {
+  for (auto _ : state) {
+    int probe_port = 0;
+    close(listen_any(&probe_port));
+    std::string port = std::to_string(probe_port);
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl(ENGINE_BINARY, ENGINE_BINARY, "-d", "--port", port.c_str(), "-l", ENGINE_VOICE, "--vol", "99",
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    size_t n = 0;
+    for (int i = 0; i < 5000 && n == 0; ++i) {
+      n = speak(probe_port, short_text);
+      if (n == 0) usleep(1000);
+    }
+    state.PauseTiming();
+    if (n == 0) state.SkipWithError("the engine did not answer");
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    state.ResumeTiming();
+  }
+}
+
+// The library with nothing listening: it starts the engine client itself
+// and tries the connect early and often until the engine answers.
+void BM_ColdStart_LibraryRespawn(benchmark::State &state) {
+  std::string program = ENGINE_BINARY, voice = ENGINE_VOICE;
+  for (auto _ : state) {
+    int probe_port = 0;
+    close(listen_any(&probe_port));
+    OrvaHandle h = handle(probe_port);
+    h.respawn = 1;
+    h.ivonacl = program.data();
+    h.voice = voice.data();
+    int32_t count = 0;
+    int16_t *s = orvanta::native_wave(&h, short_text, &count, nullptr);
+    state.PauseTiming();
+    if (s == nullptr) state.SkipWithError("the respawned engine did not answer");
+    free(s);
+    if (h.pid > 0) kill(h.pid, SIGKILL);  // not our child: init reaps it
+    state.ResumeTiming();
+  }
+}
+
 BENCHMARK(BM_ShortInARow_OneProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ShortInARow_WorkerPool)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Throughput_WorkerPool)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -324,5 +374,8 @@ BENCHMARK(BM_ShortAlone_OneWorker)->UseRealTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ShortAfterAbandoned_OneWorker)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Reader20000Words_WorkerPool)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Reader20000Words_EspeakNgW)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK(BM_ColdStart_EngineByHand)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ColdStart_LibraryRespawn)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();
