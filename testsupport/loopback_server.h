@@ -115,6 +115,28 @@ class Server {
   std::thread thread_;
 };
 
+// Listens on port once, from after_ms on (as a server that a test has
+// started would), and answers one request with reply; gives up after 8 s.
+inline std::thread listen_later(int port, int after_ms, std::string reply) {
+  return std::thread([port, after_ms, reply] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a = loopback(port);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && listen(fd, 4) == 0) {
+      pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, 8000) == 1) {
+        int c = accept(fd, nullptr, nullptr);
+        read_request(c);
+        send_bytes(c, reply);
+        close(c);
+      }
+    }
+    close(fd);
+  });
+}
+
 inline double ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "orvanta.h"
 
@@ -23,3 +25,12 @@ struct ConfFreer {
   void operator()(OrvaConf *c) const { orva_FreeConf(c); }
 };
 using ConfPtr = std::unique_ptr<OrvaConf, ConfFreer>;
+
+// The names ORVA_voices lists, or {"(none)"} when it gives none.
+inline std::vector<std::string> listed_voices() {
+  std::unique_ptr<char *, Freer> list(ORVA_voices());
+  if (!list) return {"(none)"};
+  std::vector<std::string> names;
+  for (char **p = list.get(); *p != nullptr; ++p) names.emplace_back(*p);
+  return names;
+}

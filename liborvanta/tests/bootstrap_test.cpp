@@ -47,14 +47,6 @@ std::string generated(const std::string &section, const std::string &voice, cons
          voice + "\"\nsilmpx = " + silmpx + "\n\n";
 }
 
-std::vector<std::string> voices() {
-  std::unique_ptr<char *, Freer> list(ORVA_voices());
-  if (!list) return {"(none)"};
-  std::vector<std::string> names;
-  for (char **p = list.get(); *p != nullptr; ++p) names.emplace_back(*p);
-  return names;
-}
-
 TEST(NextColonField, SplitsAtEveryColonAndKeepsTheRestWhole) {
   char line[] = "297::3:Ewa\n";
   char *cursor = line;
@@ -233,7 +225,7 @@ TEST_F(Bootstrap, VoiceListFoldsCaseAndKeepsFirstAppearance) {
   };
   for (const auto &row : rows) {
     write_conf(row.file);
-    EXPECT_EQ(voices(), row.names) << row.file;
+    EXPECT_EQ(listed_voices(), row.names) << row.file;
   }
 }
 
@@ -261,13 +253,13 @@ TEST_F(BootstrapOn8765, MissingFileIsWrittenFromTheLocalBridge) {
       },
       1, "127.0.0.1", 8765);
   ASSERT_EQ(bridge.port(), 8765);
-  EXPECT_EQ(voices(), (std::vector<std::string>{"Ewa", "Jacek"}));
+  EXPECT_EQ(listed_voices(), (std::vector<std::string>{"Ewa", "Jacek"}));
   bridge.stop();
   EXPECT_EQ(bridge.received, std::vector<std::string>{"getEngine"});
   EXPECT_EQ(read_file(home_ / ".orvanta.cfg"),
             generated("Ewa", "IVONA 2 Ewa", "10.0") + generated("Jacek", "IVONA 2 Jacek", "1.0"));
   // Once written, the file is found without asking the bridge again.
-  EXPECT_EQ(voices(), (std::vector<std::string>{"Ewa", "Jacek"}));
+  EXPECT_EQ(listed_voices(), (std::vector<std::string>{"Ewa", "Jacek"}));
 }
 
 // The open's message is the system's text for the last step that failed:
@@ -288,13 +280,13 @@ TEST_F(BootstrapOn8765, NothingAcceptedOrNobodyListeningLeavesNoFile) {
           if (peer.read_line(&line)) peer.send("297:SAPI5:1:Microsoft Anna:Female:409:Microsoft\n200 OK\n");
         },
         2, "127.0.0.1", 8765);
-    EXPECT_EQ(voices(), std::vector<std::string>{"(none)"});
+    EXPECT_EQ(listed_voices(), std::vector<std::string>{"(none)"});
     EXPECT_EQ(open_message(), std::strerror(ENOENT));
     bridge.stop();
     EXPECT_EQ(bridge.accepted, 2);
   }
   EXPECT_FALSE(std::filesystem::exists(home_ / ".orvanta.cfg"));
-  EXPECT_EQ(voices(), std::vector<std::string>{"(none)"});  // refused at once
+  EXPECT_EQ(listed_voices(), std::vector<std::string>{"(none)"});  // refused at once
   EXPECT_EQ(open_message(), std::strerror(ECONNREFUSED));
   EXPECT_FALSE(std::filesystem::exists(home_ / ".orvanta.cfg"));
 }
@@ -323,7 +315,7 @@ TEST_F(BootstrapOn8765, EveryListedVoiceOpens) {
       8, "127.0.0.1", 8765);
   ASSERT_EQ(bridge.port(), 8765);
   std::string folded31 = "Q" + std::string(30, 'q');
-  ASSERT_EQ(voices(), (std::vector<std::string>{"Ewa", folded31, "Jacek"}));
+  ASSERT_EQ(listed_voices(), (std::vector<std::string>{"Ewa", folded31, "Jacek"}));
   for (const std::string &name : {std::string("Ewa"), name31, std::string("Jacek")}) {
     char *err = nullptr;
     HandlePtr h(ORVA_open(name.c_str(), &err));
@@ -364,7 +356,7 @@ TEST_F(BootstrapOn8765, TheStandInBridgeGivesAWorkingFile) {
   std::unique_ptr<OrvaHandle, Closer> h(ORVA_open("jacek", &err));
   std::unique_ptr<char, Freer> owned(err);
   ASSERT_TRUE(h) << err;
-  EXPECT_EQ(voices(), (std::vector<std::string>{"Ewa", "Jacek", "Maja", "Jan"}));
+  EXPECT_EQ(listed_voices(), (std::vector<std::string>{"Ewa", "Jacek", "Maja", "Jan"}));
   char text[] = "Dzie\xf1 dobry.";
   int32_t count = 0;
   std::unique_ptr<int16_t, Freer> samples(sapi_wave(h.get(), text, &count, &err));

@@ -18,14 +18,6 @@ namespace {
 using bridgetest::FakeBridge;
 using bridgetest::Peer;
 
-std::vector<std::string> voices() {
-  std::unique_ptr<char *, Freer> list(ORVA_voices());
-  if (!list) return {"(none)"};
-  std::vector<std::string> names;
-  for (char **p = list.get(); *p != nullptr; ++p) names.emplace_back(*p);
-  return names;
-}
-
 std::string open_message(const char *name, const char *host = nullptr, int port = 0) {
   char *err = nullptr;
   HandlePtr h(ORVA_openNetwork(name, host, port, &err));
@@ -96,7 +88,7 @@ TEST_F(Lines, TheListingAndTheOpenAgreeOnSectionLines) {
   };
   for (const auto &row : rows) {
     write_conf(row.file);
-    EXPECT_EQ(voices(), row.listed) << row.file;
+    EXPECT_EQ(listed_voices(), row.listed) << row.file;
     EXPECT_EQ(open_message(row.opened), row.message) << row.file;
   }
 }

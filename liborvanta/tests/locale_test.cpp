@@ -77,11 +77,7 @@ TEST_F(LocaleOn8765, BootstrapAndListingFoldAsAscii) {
       },
       1, "127.0.0.1", 8765);
   ASSERT_EQ(bridge.port(), 8765);
-  std::unique_ptr<char *, Freer> list(ORVA_voices());
-  ASSERT_TRUE(list) << "no voice accepted";
-  std::vector<std::string> names;
-  for (char **p = list.get(); *p != nullptr; ++p) names.emplace_back(*p);
-  EXPECT_EQ(names, std::vector<std::string>{"Irina"});
+  EXPECT_EQ(listed_voices(), std::vector<std::string>{"Irina"});
 }
 
 }  // namespace

@@ -284,22 +284,7 @@ TEST_F(NativeTest, RespawnedClientThatListensServesTheRequest) {
   int port = testnet::free_port();
   point_at(port);
   respawn_with(script("late", "exec sleep 30"));
-  std::thread late([&] {
-    usleep(300000);
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = testnet::loopback(port);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 4) != 0) return;
-    pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, 5000) == 1) {
-      int c = accept(fd, nullptr, nullptr);
-      testnet::read_request(c);
-      testnet::send_bytes(c, "0123");
-      close(c);
-    }
-    close(fd);
-  });
+  std::thread late = testnet::listen_later(port, 300, "0123");
   auto t0 = Clock::now();
   int32_t count = 0;
   Samples s(native_wave(&handle_, "x", &count, nullptr));

@@ -147,28 +147,6 @@ TEST_F(Spawn, ChildrenGetOnlyTheStandardDescriptors) {
   setrlimit(RLIMIT_NOFILE, &lim);
 }
 
-// Listens on port once, from a moment after the client was started, as a
-// respawned engine would; serves one request with two samples.
-std::thread late_engine(int port, int after_ms) {
-  return std::thread([port, after_ms] {
-    usleep(after_ms * 1000);
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = testnet::loopback(port);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && listen(fd, 4) == 0) {
-      pollfd p = {fd, POLLIN, 0};
-      if (poll(&p, 1, 8000) == 1) {
-        int c = accept(fd, nullptr, nullptr);
-        testnet::read_request(c);
-        testnet::send_bytes(c, "0123");
-        close(c);
-      }
-    }
-    close(fd);
-  });
-}
-
 // The recorded pid is the engine client itself; when it exits later, while
 // the handle is idle or closed, it is no zombie of the host.  An engine that
 // listens soon after its start is reached soon, not after a fixed second.
@@ -178,7 +156,7 @@ TEST_F(Spawn, StartedEngineLeavesNoZombieAndIsReachedEarly) {
     int port = testnet::free_port();
     HandlePtr h = open_native(port, script("client", "exec sleep 1"));
     ASSERT_TRUE(h);
-    std::thread engine = late_engine(port, 100);
+    std::thread engine = testnet::listen_later(port, 100, "0123");
     int32_t count = 0;
     char *err = nullptr;
     auto t0 = Clock::now();
