@@ -1,5 +1,7 @@
 #include "names.h"
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace orvanta::sd {
@@ -53,6 +55,14 @@ void join(std::string &out, std::string_view word, std::string_view separator) {
   out += word;
 }
 
+// Letters and digits of the tables, small or capital; signs are the rest.
+bool is_letter(std::string_view c) {
+  if (c.size() == 1) return std::isalnum(static_cast<unsigned char>(c[0])) != 0;
+  for (const NameRow &r : capital_letters())
+    if (r.key == c || r.name == c) return true;
+  return false;
+}
+
 bool is_modifier(std::string_view part) {
   for (std::string_view m : kModifiers)
     if (m == part) return true;
@@ -98,6 +108,27 @@ std::string speak_icon(std::string_view data) {
   std::string out(data);
   for (char &c : out)
     if (c == '-' || c == '_') c = ' ';
+  return out;
+}
+
+std::string speak_punctuation(std::string_view text, std::string_view mode) {
+  bool all = mode == "all";
+  if (!all && mode != "some" && mode != "most") return std::string(text);
+  constexpr std::string_view sentence_signs = ".,;:?!";
+  std::string out;
+  for (std::string_view c : characters(text)) {
+    const std::string_view *name = is_letter(c) || c == " " || c == "\t" ? nullptr : find(character_names(), c);
+    bool sentence_sign = c.size() == 1 && sentence_signs.find(c[0]) != std::string_view::npos;
+    if (name == nullptr || (sentence_sign && !all)) {
+      out += c;
+    } else if (sentence_sign) {
+      out += " " + std::string(*name) + std::string(c);
+    } else {
+      out += " " + std::string(*name) + " ";
+    }
+  }
+  // The blanks around names may meet blanks of the text.
+  out.erase(std::unique(out.begin(), out.end(), [](char a, char b) { return a == ' ' && b == ' '; }), out.end());
   return out;
 }
 

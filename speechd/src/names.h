@@ -30,6 +30,12 @@ std::string speak_key(std::string_view data);
 // A SOUND_ICON's text: its name, with '-' and '_' read as blanks.
 std::string speak_icon(std::string_view data);
 
+// Punctuation read aloud, for the server's punctuation modes: "all" names
+// every sign of the character table, "some" and "most" the signs that are
+// not sentence punctuation (. , ; : ? !), "none" none.  A named sentence
+// sign stays behind its name, so sentences still end where they did.
+std::string speak_punctuation(std::string_view text, std::string_view mode);
+
 // The text spelt out letter by letter, for spelling mode.
 std::string spell_text(std::string_view text, bool announce_capitals);
 

@@ -60,7 +60,8 @@ std::vector<Step> build_plan(MessageKind kind, std::string_view data, const Sett
       for (const Segment &seg : parse_ssml(data)) {
         switch (seg.kind) {
           case Segment::Text:
-            add_text(steps, s.spelling() ? spell_text(seg.text, s.announce_capitals()) : seg.text);
+            add_text(steps, s.spelling() ? spell_text(seg.text, s.announce_capitals())
+                                         : speak_punctuation(seg.text, s.punctuation_mode));
             break;
           case Segment::Mark: steps.push_back({Step::Mark, seg.text, 0}); break;
           case Segment::Break: steps.push_back({Step::Break, {}, seg.ms}); break;

@@ -125,6 +125,11 @@ TEST(Names, CharactersKeysAndIcons) {
       {speak_icon("message-new_mail"), "message new mail"},
       {spell_text("Ala ma", true), "duże a, el, a, em, a"},
       {spell_text("ćma", false), "cie, em, a"},
+      {speak_punctuation("Tak, 50% (mniej).", "none"), "Tak, 50% (mniej)."},
+      {speak_punctuation("Tak, 50% (mniej).", "some"), "Tak, 50 procent nawias otwierający mniej nawias zamykający ."},
+      {speak_punctuation("Tak, 50% (mniej).", "all"),
+       "Tak przecinek, 50 procent nawias otwierający mniej nawias zamykający kropka."},
+      {speak_punctuation("Żółć — a@b.pl?", "all"), "Żółć pauza a małpa b kropka.pl pytajnik?"},
   };
   for (const Case &c : cases) EXPECT_EQ(c.got, c.expected);
 }
