@@ -2,9 +2,9 @@
 # check-install.sh BUILD-DIR VERSION: installs the build into a temporary
 # prefix and checks that a user gets everything: programs, libraries,
 # headers, pkg-config files, man pages, the stand-in engine with its voice,
-# the sample configuration (the list in installed-files) and the
-# speech-dispatcher module; then builds a small C program against the
-# installed library.
+# the sample configuration and the speech-dispatcher module (the list in
+# installed-files); then builds a small C program against the installed
+# library.
 set -eu
 build=$1
 version=$2
@@ -15,11 +15,6 @@ lib=$(sed -n 's/^libdir=\${prefix}\///p' "$prefix"/lib*/pkgconfig/orvanta.pc 2>/
 [ -n "$lib" ] || lib=lib
 missing=0
 for f in $(sed -e '/^#/d' -e "s|^LIB/|$lib/|" "$(dirname "$0")/installed-files"); do
-  if [ ! -e "$prefix/$f" ]; then echo "not installed: $f"; missing=1; fi
-done
-# The speech-dispatcher module goes to the server's folders, which a package
-# puts outside /usr (the configuration under /etc), so they are not in the list.
-for f in lib/speech-dispatcher-modules/sd_orvanta etc/speech-dispatcher/modules/orvanta.conf; do
   if [ ! -e "$prefix/$f" ]; then echo "not installed: $f"; missing=1; fi
 done
 [ "$missing" -eq 0 ] || exit 1

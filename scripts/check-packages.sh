@@ -21,9 +21,9 @@ done
 trap 'rm -rf "$root" "$root.files"' EXIT
 sort "$root.files" | uniq -d | while read -r f; do echo "in two packages: $f"; done | grep . && fail=1
 
-# Man pages are compressed in a package.
-for f in $(sed -e '/^#/d' -e "s|^LIB/|lib/$ma/|" "$here/installed-files"); do
-  [ -e "$root/usr/$f" ] || [ -e "$root/usr/$f.gz" ] || bad "in no package: /usr/$f"
+# Man pages are compressed in a package; etc/ is the system's /etc.
+for f in $(sed -e '/^#/d' -e "s|^LIB/|lib/$ma/|" -e '/^etc\//!s|^|usr/|' "$here/installed-files"); do
+  [ -e "$root/$f" ] || [ -e "$root/$f.gz" ] || bad "in no package: /$f"
 done
 for l in $(find "$root" -type l); do
   case $(readlink "$l") in /*) bad "absolute link: ${l#"$root"}";; esac
@@ -56,6 +56,7 @@ orvanta-espeak|libespeak-ng1.*|orvanta|velmira
 libvelmira-mbrola0||orvanta|velmira|espeak
 libvelmira-mbrola-dev|libvelmira-mbrola0_(=_@V@)|orvanta|espeak
 velmira-prep||orvanta|velmira|espeak
+speech-dispatcher-orvanta|liborvanta0_(>=_.*) speech-dispatcher libsonic0.*|velmira|espeak
 TABLE
 [ "$fail" -eq 0 ] || exit 1
 echo "packages hold every installed file, with the right dependencies"
