@@ -235,6 +235,9 @@ TEST_F(ReaderTest, NumbersAndOptions) {
   Result missing = run({"-f", "brak.txt"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, std::string("orvanta-say: nie mozna otworzyc brak.txt: ") + std::strerror(ENOENT) + "\n");
+  Result unreadable = run({"-f", ".", "-o", "out.wav"});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.err, std::string("orvanta-say: blad odczytu pliku .: ") + std::strerror(EISDIR) + "\n");
 }
 
 TEST_F(ReaderTest, ListVoicesForScripts) {
