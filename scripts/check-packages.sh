@@ -1,8 +1,9 @@
 #!/bin/sh
 # check-packages.sh DIR: the Debian packages in DIR, unpacked together into a
 # throwaway folder (dpkg -x), hold every file of installed-files, their links
-# resolve inside them, no file is in two packages, and each package depends
-# on the packages it needs and on none that it does not (dpkg -I).
+# resolve inside them, no file is in two packages, their programs run from
+# there, and each package depends on the packages it needs and on none that
+# it does not (dpkg -I).
 set -eu
 dir=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,6 +37,16 @@ grep -q '^ivonacl = /usr/bin/espeak-engine$' "$root/usr/share/orvanta/orvanta.cf
 for pc in orvanta velmira_mbrola; do
   grep -qx 'prefix=/usr' "$root/usr/lib/$ma/pkgconfig/$pc.pc" || bad "$pc.pc: prefix is not /usr"
 done
+
+# The packaged programs run from the unpacked files alone: each finds the
+# packaged libraries it needs (through its run path, as installed).
+u=$root/usr
+[ "$("$u/bin/orvanta-say" --version 2>&1)" = "orvanta-say (Orvanta) $version" ] || bad "packaged orvanta-say does not run"
+[ "$(printf 'za\305\274\303\263\305\202\304\207\n' | "$u/bin/velmira-prep" | od -An -tx1 | tr -d ' ')" = "7a61bff3b3e60a" ] ||
+  bad "packaged velmira-prep does not find its libvelmira"
+[ "$(echo ma | "$u/bin/phrase-driver" 2>&1 | head -n 1)" = "m 55" ] || bad "packaged phrase-driver does not load the module"
+[ "$(echo QUIT | "$u/lib/speech-dispatcher-modules/sd_orvanta" "$root/etc/speech-dispatcher/modules/orvanta.conf" 2>&1)" = "210 OK QUIT" ] ||
+  bad "packaged sd_orvanta does not run"
 
 # package | what its Depends must hold (space-separated) | what it must not name
 while IFS='|' read -r pkg need never; do
