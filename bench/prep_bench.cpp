@@ -45,12 +45,23 @@ std::string to_latin2(const std::string &utf8) {
   return out;
 }
 
+// A private folder for the input, removed when the program ends.
+struct Scratch {
+  std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/prep-bench.XXXXXX";
+  Scratch() {
+    if (!mkdtemp(dir.data())) std::abort();
+  }
+  ~Scratch() {
+    unlink((dir + "/prose.txt").c_str());
+    rmdir(dir.c_str());
+  }
+};
+
 // 100 MiB of the sentences in a fixed pseudo-random order, one or two a line.
 const std::string &input_file() {
+  static const Scratch scratch;
   static const std::string path = [] {
-    std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/prep-bench.XXXXXX";
-    if (!mkdtemp(dir.data())) std::abort();
-    std::string file = dir + "/prose.txt";
+    std::string file = scratch.dir + "/prose.txt";
     std::ofstream out(file, std::ios::binary);
     uint64_t state = 0x9E3779B97F4A7C15ULL;
     std::size_t written = 0;
