@@ -158,10 +158,11 @@ wait $rec 2>/dev/null
 set -- $(speech "$dir/stop.wav")
 # The speech cannot have begun before spd-say was called, so it may last at
 # most until the stop, plus one chunk and the server's own way from the
-# client to its audio output, which on a loaded machine takes its time: the
-# bound is generous (a message that went on would last half a minute), and
-# the benchmark measures how soon the module's audio ends.
-allowed=$(awk -v a="$t0" -v b="$t1" 'BEGIN {print (b - a) / 1e9 + 0.5}')
+# client to its audio output, which on a loaded machine (a sanitizer build
+# among parallel tests) has been seen to take over half a second: the bound
+# is generous (a message that went on would last half a minute), and the
+# benchmark measures how soon the module's audio ends.
+allowed=$(awk -v a="$t0" -v b="$t1" 'BEGIN {print (b - a) / 1e9 + 1.5}')
 echo "speech $1 s, at most $allowed s allowed"
 between "$1" 0.3 "$allowed" || fail "audio went on after the stop: $1 s"
 
