@@ -27,7 +27,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "processes.h"
+
 namespace {
+
+using bench::free_port;
+using bench::run;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -47,18 +52,6 @@ struct Place {
   int warm_port = 0, cold_port = 0;
   pid_t engine = -1;
 };
-
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 // Whether something listens on 127.0.0.1:port, asked of the kernel rather
 // than by connecting: a connect would keep an idle engine alive.
@@ -325,13 +318,6 @@ void end(pid_t pid) {
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
-}
-
-int run(std::vector<std::string> args) {
-  pid_t pid = spawn(std::move(args));
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // PulseAudio with a null sink, a recorder on its monitor that notes when
