@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Post-processing of 10 minutes of Polish speech with pauses at 22050 Hz:
 // normalise_amplitude + ORVA_trimWave + ORVA_Repauser (factor 1.5), side by
 // side with SoX's silence trimming of the same samples (a whole command) and

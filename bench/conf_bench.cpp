@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading "orvanta.cfg" (every open does it) against the I/O floor: the same
 // file read with fgets in 255-byte pieces and nothing parsed, in one binary.
 #include <unistd.h>

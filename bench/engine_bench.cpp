@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stand-in engine as its clients meet it, each figure beside a baseline
 // in the same run:
 //  - short sentences in a row: the worker pool against one process that

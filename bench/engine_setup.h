@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stand-in engine running for a whole benchmark binary, with a working
 // directory and HOME of its own holding the voice's orvanta.cfg.
 #ifndef ORVANTA_BENCH_ENGINE_SETUP_H

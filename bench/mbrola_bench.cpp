@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmira_ModMbrolaGenPhraseP on realistic phrases of 5 to 60 phones, against
 // a baseline that only copies the same output bytes, in the same binary.
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The native exchange of the library against bare loopback TCP moving the
 // same bytes: per sentence (connect, line, reply, close) and bulk receive.
 // Compare the side-by-side pairs; the ratio is the figure that matters.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Polish text of a given number of words, the same on every run: prose of
 // common words with numbers, dates, prices, abbreviations, questions and
 // paragraphs, wrapped at about 72 characters as files are.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmira-prep against the iconv command on the same 100 MiB of ISO-8859-2
 // Polish prose: each iteration runs both, one after the other, so the ratio
 // of their throughputs is measured side by side on a shared machine.  Both

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small process and port helpers the benchmarks share.
 #ifndef ORVANTA_BENCH_PROCESSES_H
 #define ORVANTA_BENCH_PROCESSES_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a whole text to standard output, with the engine already running:
 // orvanta-say -f - -o - against espeak-ng -v pl --stdout on the same text,
 // side by side in each iteration.  Counters are medians of the iterations:

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wall time of one short sentence to a WAV file: orvanta-say through the
 // running stand-in engine, against espeak-ng writing the same sentence itself.
 #include <string>

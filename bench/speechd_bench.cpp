@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sd_orvanta against speech-dispatcher's stock espeak-ng module, each driven
 // over pipes as the server drives it: SPEAK to the first 701 and to the first
 // audio (a short and a 200-character sentence), STOP to the last audio, and a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ORVA_toiso2 against glibc iconv (UTF-8 to ISO-8859-2//TRANSLIT, one call)
 // and memcpy, on the same generated Polish text, in the same binary.
 #include <cstdint>

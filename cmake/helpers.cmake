@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Small functions shared by the fragments of every deliverable.
 
 # orvanta_test(NAME SOURCES src... LIBS lib...): one GoogleTest binary run by CTest.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as samples, a pause factor and silmpx, through the silence
 // search, the last-part search and the pause rebuild.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as "orvanta.cfg" in a private working directory, read, and
 // every native section opened.  Bridge sections are left alone: opening one
 // connects, and may run the file's own shell command.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary lines through the filter's path: the library's sizing and filling
 // calls, then strip_markup, and decode_entity at every "&". A line lives in an
 // allocation of exactly its bytes, so any read past it is caught.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input: a mode byte (every bit the phrase mode reads lies in its low byte),
 // an option byte (its low three bits are the MODF_* flags, bit 3 asks for
 // the record's numeric fields from the input) and the transcription.  The

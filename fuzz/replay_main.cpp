@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over every file of the given directories (or files), so
 // that the kept corpus is replayed by CTest without libFuzzer.
 #include <cstdint>

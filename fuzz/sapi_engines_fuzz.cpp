@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes as a bridge's reply to getEngine: read by the open's engine search and
 // by the bootstrap, whose file must then read back without failure.
 #include <cstdint>

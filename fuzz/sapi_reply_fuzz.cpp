@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes as a bridge sends them after a sentence: the first byte picks the
 // dialect (bit 0: stream) and whether the rest after the first line is also
 // the file "osapi.wav" of the file dialect (bit 1); the rest is the stream.

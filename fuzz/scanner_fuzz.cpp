@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walks arbitrary bytes with the transcription scanner as the phrase generator
 // does.  The text is an exactly sized heap copy, so a read past its
 // terminator is caught by the address sanitizer.  A second walk with copies of

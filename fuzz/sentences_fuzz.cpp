@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a text to read aloud: every sentence is its exact slice
 // of the input, within the limit, with only whitespace between sentences, and
 // feeding the text in two chunks (cut where the first byte says) changes

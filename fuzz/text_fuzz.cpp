@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a caller's UTF-8 text: both normalisation passes must
 // agree, stay inside the text and their output, and give only bytes that an
 // engine can be sent; the bridge's conversion back must be exact.

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a Release tree and runs every benchmark (each holds its own baseline).
 set -eu
 cd "$(dirname "$0")/.."

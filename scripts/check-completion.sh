@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-completion.sh COMPLETION-FILE ORVANTA-SAY: the bash completion of
 # orvanta-say offers its options, and after -v the voices that the program
 # lists: those of a stand-in program (three voices, one with a blank), and

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-exports.sh LIBRARY VERSION-SCRIPT: the library's defined dynamic
 # symbols must be exactly the global names of the version script, and when
 # the script names a version node, each of them must carry it as its default

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-install.sh BUILD-DIR VERSION: installs the build into a temporary
 # prefix and checks that a user gets everything: programs, libraries,
 # headers, pkg-config files, man pages, the stand-in engine with its voice,

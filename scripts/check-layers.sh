@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-layers.sh TABLE: each line of TABLE is "concern|deps|kind|objects",
 # deps separated by spaces, kind "leaf" or "layer", object files separated by
 # ";".  Reads the symbols of every object file with nm and fails when an

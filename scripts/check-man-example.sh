@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-man-example.sh PAGE INCLUDE-DIR LIBRARY: the C program in the page's
 # EXAMPLE (PRZYKŁAD) section, as a reader sees it in man, compiles without a
 # warning against the header and the library, and runs: with a voice that

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-man.sh PAGE...: each manual page renders through man -l with groff's
 # warnings on, and passes mandoc's lint, without a single message.
 set -eu

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-packages.sh DIR: the Debian packages in DIR, unpacked together into a
 # throwaway folder (dpkg -x), hold every file of installed-files, their links
 # resolve inside them, no file is in two packages, their programs run from

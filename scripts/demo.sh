@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main job: install what is missing, build, and speak a Polish sentence
 # into a WAV file through orvanta-say and the stand-in espeak engine, which the
 # library starts by itself on first use.  Plays the file when a sound device

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # fuzz.sh [SECONDS]: builds the libFuzzer targets with clang and runs each one
 # for SECONDS (default 30) under ASan and UBSan; fails on the first crash.
 # Crashes are written to fuzz/crashes/ so they can be kept in fuzz/corpus/.

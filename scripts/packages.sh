@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # packages.sh [OUT-DIR]: builds the Debian packages from a copy of the tree in
 # a temporary folder (the tree itself gets no build leftovers), runs lintian on
 # them and checks what they hold (check-packages.sh).  With OUT-DIR the .deb

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole test run: dependencies, a normal build with all tests, the Debian
 # packages, a sanitizer build with all tests, then every fuzz target for a
 # bounded time under ASan and UBSan.
@@ -6,6 +8,9 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
+
+# Every file says under which licence it is given (REUSE).
+reuse lint >/dev/null || { reuse lint | tail -n 40; exit 1; }
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small loopback servers for the transport tests: each serves a bounded number
 // of connections with a handler of the test's choosing and stops by itself.
 #pragma once

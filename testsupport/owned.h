@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owners for what the library hands to its callers: malloc'd blocks (freed
 // with free), handles (ORVA_close) and configuration models (orva_FreeConf).
 #pragma once

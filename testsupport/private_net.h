@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests that need the fixed bridge port, or resolve names other than
 // localhost, run again inside a network namespace of their own (`unshare
 // -rn`), where nothing of the machine listens and no lookup leaves it.  With

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private working directory and HOME for tests that read "orvanta.cfg":
 // the real home directory is never touched, and both are restored afterwards.
 #pragma once

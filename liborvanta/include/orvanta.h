@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* liborvanta: Polish speech through native and SAPI-bridge engine servers.
  *
  * Every text, list or sample buffer returned to the caller is one malloc

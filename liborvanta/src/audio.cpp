@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loudness, silence search and pause reshaping of engine samples.  Every
 // decision is made on blocks of 256 samples; the arithmetic (64-bit reals,
 // truncation toward zero, the order of the sums) is observable in the

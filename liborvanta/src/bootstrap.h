@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writing a missing "orvanta.cfg" from the voices of a local bridge.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The engine lines of the bridge, cut into their fields; read by the open's
 // engine search and by the bootstrap, each with its own rule for the fields.
 #include <cstring>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the library knows of the bridge's wire without talking to it: the
 // port a bridge listens on by default, and how its engine lines (the reply
 // to getEngine) split into fields.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Finding, reading and parsing "orvanta.cfg", the small value helpers the
 // modes' setups use, and the release of a handle with its model.
 #include <cerrno>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Finding, reading and parsing "orvanta.cfg"; the values both modes read the
 // same way; and the release of the handle that owns a model.  Nothing here
 // touches a socket or a process.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The native mode's settings, its engine exchange (one line of text out, raw
 // samples back on the same connection) and starting the engine client when
 // nobody answers.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Address resolution, connecting with a millisecond budget, a socket as a
 // stdio stream with limits on how long a read waits, and the owner check of
 // servers on this machine.

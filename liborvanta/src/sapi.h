@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The bridge mode: its settings, the start of the bridge server, the line
 // protocol and the WAV result.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Starting a server program outside the host's children, and waiting, with
 // tries early and often, until it answers.
 #include <algorithm>

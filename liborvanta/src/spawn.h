@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Starting a server program (the native engine client, the bridge's shell
 // command) and the wait until it answers, shared by both modes.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The synthesis calls: text in, samples out, through the handle's mode.
 #pragma once
 

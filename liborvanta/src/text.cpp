@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // UTF-8 to speakable ISO-8859-2, and ISO-8859-2 back to UTF-8 for the bridge.
 //
 // The result is sized by a counting pass and written by a filling pass.  Both

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // UTF-8 to speakable ISO-8859-2 (ORVA_toiso2's body), and back to UTF-8.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tables that turn UTF-8 characters into speakable ISO-8859-2 text.
 // All texts are ISO-8859-2 bytes; the comments show them as characters.
 #include "text_tables.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Built-in tables of the text normalisation; the data is in text_tables.cpp.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Opening and closing a voice: the file (written first from a local bridge
 // when it is missing), the section search and the dispatch to the mode's
 // setup; and the list of the file's voices.

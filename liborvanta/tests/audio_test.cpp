@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loudness, silence search and pause reshaping on small synthetic waves whose
 // block levels are known: "speech" is a loud square wave, "pause" a quiet
 // ramp well below the pause threshold, "zero" plain silence.

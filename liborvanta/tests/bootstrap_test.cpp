@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bootstrap of a missing "orvanta.cfg" from a local bridge's engine lines,
 // and the voice listing.  Everything on the fixed port 8765 runs in a private
 // network namespace, so no bridge of the machine is ever asked.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bridge-side helpers for the bridge-mode and bootstrap tests: a scripted
 // line server on any loopback address and port, the espeak-bridge program
 // run by pid, and WAV bytes made to measure.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A caller may cancel a thread that is waiting on an engine; the library's
 // exception guards must let the cancellation unwind instead of aborting the
 // whole program.

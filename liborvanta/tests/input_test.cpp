@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs a host may hand over or a file may hold, which the library must
 // survive or refuse with a message: null requests and models, configuration
 // lines of any length, section lines, port numbers and bridge WAV formats.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host program may run in any locale: numbers in the configuration are read
 // with a full stop, and names are folded as ASCII, whatever it has set.  The
 // locales are compiled into a private folder (LOCPATH), since the machine

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The native exchange and the respawn of the engine client, against loopback
 // servers and fake engine clients written as shell scripts.
 #include <cerrno>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // connect_timeout, orva_ConnectFile and the socket stream against loopback servers.
 #include <cerrno>
 #include <csignal>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On a machine shared by several users, a server on 127.0.0.0/8 whose
 // listening socket belongs to another user is refused: it would receive this
 // user's text and answer with its own speech.  The other user's server is a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host names are resolved safely from many threads at once.  The names come
 // from a private /etc/hosts inside a network namespace of the test's own, so
 // no lookup leaves the machine.

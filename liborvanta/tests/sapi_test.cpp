@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bridge mode: opening a voice against scripted bridges and the espeak-bridge
 // stand-in, the autospawn of the bridge, the sentence exchange and the WAV
 // result in both dialects.

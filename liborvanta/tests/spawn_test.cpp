@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the library's child processes get from their host and leave behind:
 // no descriptor above 2, no socket of the library's across an exec, no
 // zombie of the host once they exit, and an engine that comes up quickly is

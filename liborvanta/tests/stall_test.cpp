@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engines and bridges that stall in the middle of a reply: every call ends
 // with ETIMEDOUT's text within the voice's readtimeout.
 #include <cerrno>

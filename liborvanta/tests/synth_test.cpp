@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthesis calls against a native server inside the test (127.0.0.1, an
 // ephemeral port, a thread that ends by itself), and against the stand-in
 // engine when it was built.

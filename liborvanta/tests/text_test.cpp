@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 to ISO-8859-2 normalisation and the ISO-8859-2 to UTF-8 bridge text.
 #include <cerrno>
 #include <cstdint>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a voice: the section search, every native-setup message and clamp,
 // and the address routine.  No server listens anywhere: an open never connects.
 #include <arpa/inet.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* libvelmira_mbrola: phonetic transcription of one Polish phrase to MBROLA
  * input text, loaded by the synthesiser and bound by name.
  *

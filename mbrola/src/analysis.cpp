@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Phrase analysis: counts the phones, splits them into word groups, gives each
 // vowel a slot, prepares the phrase end and plans each intonation unit.
 #include <algorithm>

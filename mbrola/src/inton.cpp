@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The intonation planner: head, body, nucleus and tail of one unit, computed in
 // 1/256 model steps with 32-bit products; only the final pitch points use
 // doubles.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The intonation model and the per-vowel working record, and the planner that
 // turns one intonation unit of vowels into pitch ranges, contours and points.
 // The records are plain C layouts (the public header names IntonModel as an

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Phrase output: the counting pass that fills the word-group totals, the
 // writing pass that times every phone and writes its lines, the final pause,
 // and the two exported phrase calls.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The phrase generator: the analysis that plans a phrase's vowels, and the
 // output passes that write it as MBROLA input.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Duration rules: the matching shared by the phrase generator and the
 // extra-phone call, and the extra-phone call itself.
 #include <cstring>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The transcription scanner: one phone at a time, with the punctuation and
 // marks that stand before it.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The settings record: creation from the defaults, the setters, and the calls
 // the synthesiser expects to find even though the module needs nothing from them.
 #include <cstdarg>

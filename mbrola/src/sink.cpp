@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The output sink: the caller's growable buffer, pitch points and the pause
 // lines written between phrases.
 #include <cstdint>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The output sink: one formatted line to the caller's buffer or stream, the
 // pitch-point writer and the diagnostic of a phrase that memory cut short.
 #pragma once

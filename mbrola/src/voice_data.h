@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The built-in Polish voice: phone tables, duration rules, the small lookup
 // tables and the defaults of a new settings record, constant for the life of
 // the module.

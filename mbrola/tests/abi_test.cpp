@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthesiser reads and writes the public records directly, so their
 // layout is ABI.
 #include <cstddef>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The phrase analysis: slots, the phrase end, break marks, intonation units
 // and word groups, read from the plan it hands to the output passes.
 #include <string>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Compiled as C99 only: the public header must stay plain C. */
 #include "velmira_mbrola.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intonation planner against the built-in model: accent moves, ramps, the
 // body's downstep, the nucleus contours and the pitch points in Hz.
 #include <cstring>

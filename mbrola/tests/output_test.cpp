@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole phrases through the two exported phrase calls, against the golden
 // cases of tests/data/phrase_cases.txt; and a buffer that cannot grow.
 #include <sys/mman.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transcription scanner, walked over whole texts as the phrase generator
 // walks them.
 #include <string>

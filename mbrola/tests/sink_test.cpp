@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output sink: buffer growth, pitch-point formatting and the break lines.
 #include <cmath>
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in voice checked row by row against its reference tables.
 #include <cstdio>
 #include <cstring>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvanta-say: speaks its command line, a file or its standard input through
 // liborvanta into one SoX process, sentence by sentence.
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: settings, their checks, and the usage texts.
 #ifndef ORVANTA_SAY_OPTIONS_H
 #define ORVANTA_SAY_OPTIONS_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SoX as the one player or writer of a whole run: raw samples on its
 // standard input, the sound card or a file (or standard output) behind it.
 #ifndef ORVANTA_SAY_PLAYER_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One progress line on a terminal's standard error, redrawn in place.
 #ifndef ORVANTA_SAY_PROGRESS_H
 #define ORVANTA_SAY_PROGRESS_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text to speak as a list of sentences that grows while the input is
 // read (by a thread of its own), so synthesis starts with the first one.
 #ifndef ORVANTA_SAY_SCRIPT_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sentences synthesised ahead of the one being written: a few workers, each
 // with a voice handle of its own (the library serves one thread per handle),
 // take the sentences in order, and the writer collects them in order.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvanta-say reading whole texts: files and standard input cut into
 // sentences, requests in flight ahead, one SoX for the whole run.
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvanta-say as a user runs it: the built binary, a temporary HOME and a
 // temporary working directory holding its own "orvanta.cfg"; engines inside
 // the test (fake) or started by it (the stand-in), on loopback only.

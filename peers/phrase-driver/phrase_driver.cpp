@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // phrase-driver: a stand-in for the synthesiser that loads
 // libvelmira_mbrola.so.0 by name, binds every export with dlsym as the
 // synthesiser does, and turns the phrases of its standard input into MBROLA

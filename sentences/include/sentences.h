@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Sentence splitting for Polish text, streaming: feed UTF-8 in chunks of any
 // size (a byte, a line, a whole book) and take sentences out as soon as each
 // one is complete, so speech can start while the rest is still being read.

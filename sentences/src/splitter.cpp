@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The streaming sentence splitter: one byte at a time, holding only the
 // sentence being built, the whitespace after it and the first character
 // after that whitespace, which decides whether the sentence ended.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The built-in abbreviation table's text, made at build time from
 // data/abbreviations.tsv.
 #ifndef SENTENCES_TABLE_DATA_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The little of UTF-8 the splitter needs: sequence lengths, the case of a
 // character, and lowercase for abbreviation look-ups.
 #ifndef SENTENCES_UTF8_H

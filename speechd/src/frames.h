@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio handed to the server: one 705 message per chunk.
 #ifndef SD_ORVANTA_FRAMES_H
 #define SD_ORVANTA_FRAMES_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sd_orvanta: speech-dispatcher's output module for the voices of orvanta.cfg.
 // The server starts it with the path of its configuration file (orvanta.conf)
 // and speaks to it over standard input and output.

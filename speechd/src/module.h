@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output module: the server's commands on standard input, replies,
 // events and audio on standard output, one message spoken at a time.
 #ifndef SD_ORVANTA_MODULE_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's own configuration file (orvanta.conf), in the server's syntax:
 // "Key value" lines, values optionally quoted, '#' comments.
 #ifndef SD_ORVANTA_MODULE_CONF_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Built-in tables of the module: how Polish names letters, signs and keys.
 #include "names.h"
 

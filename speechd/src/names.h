@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What CHAR, KEY and SOUND_ICON speak: Polish names of letters, signs and keys.
 #ifndef SD_ORVANTA_NAMES_H
 #define SD_ORVANTA_NAMES_H

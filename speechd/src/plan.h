@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A message cut into the steps a worker carries out one after another.
 #ifndef SD_ORVANTA_PLAN_H
 #define SD_ORVANTA_PLAN_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rate, pitch and volume of the server's settings, applied to the samples:
 // the engines take only text.
 #ifndef SD_ORVANTA_PROSODY_H

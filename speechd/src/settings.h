@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the server tells the module with SET, and the voices it may choose.
 #ifndef SD_ORVANTA_SETTINGS_H
 #define SD_ORVANTA_SETTINGS_H

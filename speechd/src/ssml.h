@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speech markup the server sends, reduced to what a text-only engine can
 // use: plain text runs, index marks and pauses, in document order.
 #ifndef SD_ORVANTA_SSML_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Synthesis runs in a worker process per message.  ORVA_getSentence blocks
 // until the engine has answered; ending the worker with SIGKILL abandons the
 // request at once, and the kernel closes its engine connection, which tells

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Orvanta developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end: the real speech-dispatcher server and spd-say, PulseAudio with a
 # null sink recorded by parec, the stand-in engine espeak-engine.
 #   e2e.sh MODULE ENGINE VOICEFILE RECORDING_ENGINE

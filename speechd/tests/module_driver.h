@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module as the server runs it: a child process driven over pipes, and a
 // deterministic native engine on loopback that records what it is asked.
 #pragma once

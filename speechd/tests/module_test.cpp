@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module driven over pipes as the server drives it, speaking through
 // deterministic fake engines on loopback.
 #include <signal.h>

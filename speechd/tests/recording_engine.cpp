@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A native engine for the end-to-end test: it writes each request line, as
 // received, to a file and answers with 0.3 s of a tone.  It listens on an
 // ephemeral port of 127.0.0.1, prints that port, and ends by itself.

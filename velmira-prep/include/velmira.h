@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The one call that velmira-prep takes from the synthesiser's library
  * libvelmira. Plain C, usable from C and C++. */
 #ifndef VELMIRA_H

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmira-prep: a filter that prepares text in any character set for the
 // Velmira synthesiser, line by line.
 #include "prep.h"

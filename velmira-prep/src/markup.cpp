@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tag stripping and entity decoding on a line already in ISO-8859-2. Tags
 // never span lines: each line is handled on its own.
 #include "prep.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recoding standard input to UTF-8 with one iconv conversion, and cutting the
 // text into the pieces that the filter handles one by one.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmira-prep run as a user runs it: arguments and standard input in,
 // standard output, standard error and the exit status out.
 #include <gtest/gtest.h>

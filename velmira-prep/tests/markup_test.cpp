@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // strip_markup on lines already in ISO-8859-2: the rules for closing tags,
 // other tags, a "<" that begins nothing, and the entity forms.
 #include "prep.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recoder against the plainest reading of its rules, on generated text:
 // for an ASCII-compatible set, lines cut in the input (at most 8191 bytes up to
 // a line feed) and each recoded by a conversion of its own; for any other set,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces both stand-ins share: the marker rule and the peer's user.
 #include <cerrno>
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // espeak-bridge: a stand-in for the SAPI bridge server, speaking its line
 // protocol over TCP and making the speech with espeak-ng.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // espeak-bridge: listens on 127.0.0.1, serves each connection in a thread of
 // its own, and stops by itself after an idle time.
 #include <atomic>

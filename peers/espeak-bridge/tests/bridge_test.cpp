@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stand-in bridge as its clients see it: the built program on a loopback
 // port, spoken to line by line.
 #include <cerrno>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // espeak-engine: serves the native engine protocol on 127.0.0.1 with Polish
 // speech from espeak-ng.  One line of ISO-8859-2 text in, raw signed 16-bit
 // mono samples in machine byte order out, then the connection is closed.

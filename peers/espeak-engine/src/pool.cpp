@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serving process: it accepts clients, collects each one's line, and
 // hands the line with the connection to a free worker.  Workers are copies
 // of this process, made after espeak-ng has started and before any synthesis;

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The worker's side: espeak-ng's samples go to the client while they are
 // made, and a client that has gone ends its synthesis at the next chunk.
 #include <cerrno>

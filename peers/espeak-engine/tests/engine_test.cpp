@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // espeak-engine as its users meet it: the voice file, the command line, the
 // served protocol, and the library starting it when nobody answers.
 #include <cerrno>

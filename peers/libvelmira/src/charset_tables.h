@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Built-in character data of the converter: the upper half of ISO-8859-2,
 // the precomposed letters that a base letter and a combining mark make, and
 // the near forms given to characters that ISO-8859-2 lacks. Data only.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velmira_utf2iso: UTF-8 to ISO-8859-2 for the synthesiser. One walk over the
 // text serves both the measuring call (no buffer) and the filling call, so the
 // two can never disagree about the size.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stand-in's conversion as velmira-prep relies on it: the size asked with
 // no buffer, the filling call, one character at a time, and 0 for nothing.
 #include "velmira.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // phrase-driver as a user runs it: the built program, its options and input,
 // its exit status and streams; its output must equal the module's output
 // made in this process.

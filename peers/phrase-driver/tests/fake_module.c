@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A module with every export of libvelmira_mbrola but the buffer phrase call. */
 #include <stddef.h>
 
