@@ -4,8 +4,8 @@
 # packages.sh [OUT-DIR]: builds the Debian packages from a copy of the tree in
 # a temporary folder (the tree itself gets no build leftovers), runs lintian on
 # them and checks what they hold (check-packages.sh).  With OUT-DIR the .deb
-# files are kept there.  The tests are not run inside the package build: the
-# test command runs them in its own trees.
+# files are kept there.  The package build runs the tests too, as a build
+# on a Debian builder would.
 set -eu
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
@@ -22,9 +22,9 @@ else
 fi
 
 echo "building the packages"
-(cd "$src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
-   dpkg-buildpackage -us -uc -b -Pnocheck >"$work/build.log" 2>&1) || {
-  tail -n 80 "$work/build.log"; echo "package build failed"; exit 1; }
+(cd "$src" && DEB_BUILD_OPTIONS="parallel=$(nproc)" \
+   dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1) || {
+  grep -n -A40 -E "Test +#[0-9]+: .*(Failed|Timeout)" "$work/build.log" | head -n 200; tail -n 80 "$work/build.log"; echo "package build failed"; exit 1; }
 
 changes=$(ls "$work"/*.changes)
 # Errors and warnings both fail: a warning that stays is overridden in
