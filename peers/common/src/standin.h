@@ -25,4 +25,17 @@ bool peer_allowed(const char *program, int fd, bool any_user);
 // text has no way to place a stress; any other "~" stays and is read aloud.
 std::string speakable(std::string_view text);
 
+// How many syntheses a server runs at once when not told: one per processor
+// this process may run on (sched_getaffinity), at most max_default_workers,
+// and no more than one per worker_budget_mib of MemAvailable (at least one).
+// A worker itself stays within a few MiB; the budget leaves the rest of the
+// machine its memory when it is short.
+inline constexpr int max_default_workers = 16;
+inline constexpr long worker_budget_mib = 64;
+int default_workers();
+// The rule itself: `available_kib` below 0 when MemAvailable is unknown.
+int workers_for(int cpus, long available_kib);
+// MemAvailable of /proc/meminfo in KiB, -1 when it cannot be read.
+long mem_available_kib();
+
 }  // namespace standin

@@ -3,6 +3,7 @@
 // The pieces both stand-ins share: the marker rule and the peer's user.
 #include <cerrno>
 
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,4 +49,19 @@ TEST(PeerUser, TheKernelNamesTheUserAtTheOtherEnd) {
   EXPECT_TRUE(standin::peer_allowed("test", pair[0], true));
   close(pair[0]);
   close(pair[1]);
+}
+
+// The default pool: one worker per usable processor up to 16, fewer when
+// the memory available would not hold them.
+TEST(DefaultWorkers, FollowTheProcessorsUpTo16AndTheMemory) {
+  const long gib = 1024L * 1024;
+  struct Row { int cpus; long kib; int workers; } rows[] = {
+      {1, 8 * gib, 1},   {4, 8 * gib, 4},   {15, 8 * gib, 15}, {16, 8 * gib, 16}, {64, 64 * gib, 16},
+      {0, 8 * gib, 1},   {8, -1, 8},        {8, 256 * 1024, 4}, {8, 64 * 1024 - 1, 1}, {8, 0, 1},
+  };
+  for (const Row &r : rows) EXPECT_EQ(standin::workers_for(r.cpus, r.kib), r.workers) << r.cpus << " " << r.kib;
+  cpu_set_t set;
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  EXPECT_EQ(standin::default_workers(), standin::workers_for(CPU_COUNT(&set), standin::mem_available_kib()));
+  EXPECT_GT(standin::mem_available_kib(), 0);
 }

@@ -18,7 +18,7 @@ struct Voice {
   int idle = 900;
   int timeout = 10;    // seconds, added up, that the engine waits for a client to take its speech
   int firstline = 2;   // seconds a new connection has to send its whole line
-  int workers = 0;     // syntheses at once; 0: the processors this process may use, at most 4
+  int workers = 0;     // syntheses at once; 0: standin::default_workers()
 };
 
 // Bytes of text a request line may hold before its line feed.
@@ -36,9 +36,6 @@ bool read_voice_file(const std::string &path, Voice *voice, std::string *error);
 // ISO-8859-2 bytes to UTF-8 (the line as the library sends it).
 std::string iso2_to_utf8(const std::string &text);
 
-// The workers key's default: the processors this process may run on, at most 4.
-int default_workers();
-
 // espeak-ng set up once in the serving process, before any worker is made;
 // false with a message on standard error.
 bool start_espeak(const Voice &voice, int volume);
@@ -54,9 +51,18 @@ struct PoolOptions {
 // Serves the listening socket until the idle time has passed with no client.
 void serve(int listener, const PoolOptions &options);
 
+// What a worker tells the server on its control socket, one byte each.
+inline constexpr char ready_signal = 'R';  // warmed up, waits for a request
+inline constexpr char taken_signal = 'T';  // has its request, nothing sent yet
+inline constexpr char alive_signal = 'A';  // still serving
+// A serving worker says it is alive at least this often.
+inline constexpr int alive_interval_ms = 250;
+
 // In a worker: synthesises `line` (ISO-8859-2) and streams its samples to
-// the client fd; returns when the speech is sent or the client is gone.
-void speak_to(int fd, const std::string &line, int timeout_seconds);
+// the client fd, saying it is alive on `control` while it does; true when
+// the whole speech has been sent, false when it was cut (the client gone or
+// too slow, espeak-ng failing).
+bool speak_to(int fd, const std::string &line, int timeout_seconds, int control);
 // Brings a fresh worker's espeak-ng to the state every request starts from.
 void warm_up();
 

@@ -4,6 +4,12 @@
 // hands the line with the connection to a free worker.  Workers are copies
 // of this process, made after espeak-ng has started and before any synthesis;
 // each serves one request and ends, so no request inherits another's state.
+//
+// Every connection is set to reset on close (SO_LINGER 0) as it is taken,
+// and only a worker that has sent the whole speech sets it back: so a worker
+// killed or reclaimed, this process killed, a dropped client or any other
+// cut reaches the client as a reset, never as the orderly end that means
+// "this is all of the speech".
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +41,13 @@ constexpr const char *program = "espeak-engine";
 constexpr size_t max_held = 256;
 // Workers that end before they are ready, in a row, before the server gives up.
 constexpr int max_failed_starts = 5;
-constexpr char ready_signal = 'R';
+// A ready worker takes a hand-off within microseconds; one that has not
+// within this time is stopped or stuck, and its request goes to another.
+constexpr auto handoff_limit = std::chrono::seconds(1);
+// A busy worker shows it is alive at least every alive_interval_ms (its
+// waits for the client are cut into such pieces); past the voice's timeout
+// and this margin without a sign it is stopped or stuck, and is ended.
+constexpr auto busy_margin = std::chrono::seconds(2);
 
 using clock = std::chrono::steady_clock;
 
@@ -49,13 +62,23 @@ struct Request {
   std::string line;
 };
 
-enum class State { starting, ready, busy };
+// starting: made, not ready yet; ready: waits for a request; handed: a
+// request is on its way, and the server keeps the connection until the
+// worker says it has it; busy: serving.
+enum class State { starting, ready, handed, busy };
 
 struct Worker {
   pid_t pid;
   int control;
   State state;
+  clock::time_point since;   // handed: the hand-off; busy: the last sign of life
+  std::optional<Request> request;  // handed: the request, to give to another
 };
+
+void reset_on_close(int fd) {
+  linger l = {1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+}
 
 // In the worker: becomes ready, takes one request, serves it.
 void worker_main(int control, int timeout) {
@@ -74,7 +97,13 @@ void worker_main(int control, int timeout) {
   if (n < 0 || c == nullptr || c->cmsg_type != SCM_RIGHTS) return;  // the server has gone
   int fd;
   memcpy(&fd, CMSG_DATA(c), sizeof fd);
-  speak_to(fd, std::string(line.data(), static_cast<size_t>(n)), timeout);
+  // Said before the first byte to the client: a worker ended before saying
+  // it has sent nothing, so its request can safely go to another.
+  if (send(control, &taken_signal, 1, MSG_NOSIGNAL) != 1) return;
+  if (speak_to(fd, std::string(line.data(), static_cast<size_t>(n)), timeout, control)) {
+    linger l = {0, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  }
   close(fd);
 }
 
@@ -92,11 +121,13 @@ class Pool {
       dispatch();
       if (idle_over()) break;
       wait_and_handle();
+      reclaim();
     }
     for (Worker &w : workers_) {
       kill(w.pid, SIGKILL);
       waitpid(w.pid, nullptr, 0);
       close(w.control);
+      if (w.request) close(w.request->fd);
     }
   }
 
@@ -106,6 +137,7 @@ class Pool {
   size_t count(State s) const {
     return static_cast<size_t>(std::count_if(workers_.begin(), workers_.end(), [s](const Worker &w) { return w.state == s; }));
   }
+  size_t serving() const { return count(State::handed) + count(State::busy); }
 
   // As many waiting workers as syntheses may run at once: a worker that takes
   // a request is replaced at once, so the next client never waits for a start.
@@ -140,12 +172,12 @@ class Pool {
       _exit(0);
     }
     close(pair[1]);
-    workers_.push_back({pid, pair[0], State::starting});
+    workers_.push_back({pid, pair[0], State::starting, clock::now(), std::nullopt});
     return true;
   }
 
   void dispatch() {
-    while (!queue_.empty() && count(State::busy) < static_cast<size_t>(o_.workers)) {
+    while (!queue_.empty() && serving() < static_cast<size_t>(o_.workers)) {
       auto w = std::find_if(workers_.begin(), workers_.end(), [](const Worker &x) { return x.state == State::ready; });
       if (w == workers_.end()) return;
       Request &r = queue_.front();
@@ -161,22 +193,28 @@ class Pool {
       c->cmsg_type = SCM_RIGHTS;
       c->cmsg_len = CMSG_LEN(sizeof(int));
       memcpy(CMSG_DATA(c), &r.fd, sizeof r.fd);
-      if (sendmsg(w->control, &m, MSG_NOSIGNAL) < 0) {
+      if (sendmsg(w->control, &m, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
         // The worker died after saying it was ready; its end is noticed on
         // its control socket, and the request goes to the next one.
         w->state = State::starting;
         continue;
       }
-      w->state = State::busy;
-      close(r.fd);
+      w->state = State::handed;
+      w->since = clock::now();
+      w->request = std::move(r);
       queue_.pop_front();
       keep_workers();
     }
   }
 
   bool idle_over() const {
-    if (o_.idle <= 0 || !pending_.empty() || !queue_.empty() || count(State::busy) > 0) return false;
+    if (o_.idle <= 0 || !pending_.empty() || !queue_.empty() || serving() > 0) return false;
     return clock::now() - last_ >= std::chrono::seconds(o_.idle);
+  }
+
+  clock::time_point limit_of(const Worker &w) const {
+    if (w.state == State::handed) return w.since + handoff_limit;
+    return w.since + std::chrono::seconds(o_.timeout) + busy_margin;
   }
 
   void wait_and_handle() {
@@ -187,8 +225,12 @@ class Pool {
     for (const Pending &p : pending_) fds.push_back({p.fd, POLLIN, 0});
     auto wait = std::chrono::milliseconds(1000);
     auto now = clock::now();
-    for (const Pending &p : pending_)
-      wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(p.deadline - now) + std::chrono::milliseconds(1));
+    auto until = [&](clock::time_point t) {
+      wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(t - now) + std::chrono::milliseconds(1));
+    };
+    for (const Pending &p : pending_) until(p.deadline);
+    for (const Worker &w : workers_)
+      if (w.state == State::handed || w.state == State::busy) until(limit_of(w));
     int r = poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait.count(), 0)));
     if (r < 0 && errno != EINTR) {
       perror("espeak-engine: poll");
@@ -209,11 +251,8 @@ class Pool {
         close(pending_[i].fd);
         done[i] = true;
       }
+    drop_workers(ended);
     size_t k = 0;
-    for (size_t i = 0; i < workers_.size(); ++i)
-      if (!ended[i]) workers_[k++] = workers_[i];
-    workers_.resize(k);
-    k = 0;
     for (size_t i = 0; i < pending_.size(); ++i)
       if (!done[i]) {
         if (k != i) pending_[k] = std::move(pending_[i]);
@@ -223,20 +262,78 @@ class Pool {
     if (listening && (fds[0].revents & POLLIN) != 0) accept_clients();
   }
 
-  // False when the worker has ended (it is then reaped).
-  bool worker_spoke(Worker &w) {
-    char c = 0;
-    ssize_t n = recv(w.control, &c, 1, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-    if (n == 1 && c == ready_signal) {
-      w.state = State::ready;
-      failed_starts_ = 0;
-      return true;
+  void drop_workers(const std::vector<bool> &ended) {
+    size_t k = 0;
+    for (size_t i = 0; i < workers_.size(); ++i)
+      if (!ended[i]) {
+        if (k != i) workers_[k] = std::move(workers_[i]);
+        ++k;
+      }
+    workers_.resize(k);
+  }
+
+  // A worker that is stopped or stuck is ended and replaced: one that has
+  // not taken its hand-off in time gives its request to another worker,
+  // one that has gone silent while serving leaves its client a reset.
+  void reclaim() {
+    auto now = clock::now();
+    std::vector<bool> ended(workers_.size(), false);
+    for (size_t i = 0; i < workers_.size(); ++i) {
+      Worker &w = workers_[i];
+      if ((w.state != State::handed && w.state != State::busy) || now < limit_of(w)) continue;
+      fprintf(stderr, "%s: proces roboczy %d %s, zakonczony\n", program, static_cast<int>(w.pid),
+              w.state == State::handed ? "nie przyjal zadania w ciagu sekundy" : "nie daje znaku zycia");
+      kill(w.pid, SIGKILL);
+      // Dead now, so whatever it said is in its socket: a worker that took
+      // the request may have begun the speech, and only one that did not
+      // may have it given to another.
+      waitpid(w.pid, nullptr, 0);
+      read_signals(w);
+      finish(w);
+      ended[i] = true;
+    }
+    drop_workers(ended);
+  }
+
+  // Reads what the worker has said; false when its socket has ended.
+  bool read_signals(Worker &w) {
+    for (;;) {
+      char c = 0;
+      ssize_t n = recv(w.control, &c, 1, MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return true;
+      if (n != 1) return false;
+      if (c == ready_signal && w.state == State::starting) {
+        w.state = State::ready;
+        failed_starts_ = 0;
+      } else if (c == taken_signal && w.state == State::handed) {
+        close(w.request->fd);
+        w.request.reset();
+        w.state = State::busy;
+        w.since = clock::now();
+      } else if (c == alive_signal && w.state == State::busy) {
+        w.since = clock::now();
+      }
+    }
+  }
+
+  // After the worker has ended: a request it never took goes back to the
+  // head of the queue, and its control socket is closed.
+  void finish(Worker &w) {
+    if (w.request) {
+      queue_.push_front(std::move(*w.request));
+      w.request.reset();
     }
     close(w.control);
+    if (w.state == State::busy || w.state == State::handed) last_ = clock::now();
+    else if (w.state == State::starting) ++failed_starts_;
+  }
+
+  // False when the worker has ended (it is then reaped).
+  bool worker_spoke(Worker &w) {
+    if (read_signals(w)) return true;
     waitpid(w.pid, nullptr, 0);
-    if (w.state == State::busy) last_ = clock::now();
-    else ++failed_starts_;
+    finish(w);
     return false;
   }
 
@@ -262,6 +359,8 @@ class Pool {
     if (lf == std::string::npos && n > 0) return false;
     p.bytes.resize(text);
     if (!p.bytes.empty() && p.bytes.back() == '\r') p.bytes.pop_back();
+    // A NUL is no end of the text: as a blank, the rest is still spoken.
+    std::replace(p.bytes.begin(), p.bytes.end(), '\0', ' ');
     queue_.push_back({p.fd, std::move(p.bytes)});
     return true;
   }
@@ -270,6 +369,7 @@ class Pool {
     while (held() < max_held) {
       int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd < 0) return;
+      reset_on_close(fd);
       last_ = clock::now();
       if (!standin::peer_allowed(program, fd, o_.any_user)) {
         close(fd);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The worker's side: espeak-ng's samples go to the client while they are
 // made, and a client that has gone ends its synthesis at the next chunk.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,19 @@ using clock = std::chrono::steady_clock;
 struct Client {
   int fd;
   long long wait_left_ms;  // what is left of the client's time to take its speech
+  int control;             // the server's socket, told that this worker is alive
+  clock::time_point said;  // when it was last told
+  bool cut = false;        // the speech was not all sent
 };
+
+// Rare enough to cost nothing, often enough for the server to tell a
+// worker at work from one that is stopped or stuck.
+void say_alive(Client *c) {
+  auto now = clock::now();
+  if (now - c->said < std::chrono::milliseconds(alive_interval_ms)) return;
+  c->said = now;
+  (void)send(c->control, &alive_signal, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
 
 bool gone(int fd) {
   pollfd p = {fd, 0, 0};
@@ -49,9 +62,10 @@ bool send_all(Client *c, const char *p, size_t n) {
     if (w < 0 && errno == EINTR) continue;
     if (w == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
     if (c->wait_left_ms <= 0) return false;
+    say_alive(c);
     auto t0 = clock::now();
     pollfd pf = {c->fd, POLLOUT, 0};
-    int r = poll(&pf, 1, static_cast<int>(c->wait_left_ms));
+    int r = poll(&pf, 1, static_cast<int>(std::min<long long>(c->wait_left_ms, alive_interval_ms)));
     c->wait_left_ms -= std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t0).count();
     if (r < 0 && errno != EINTR) return false;
     if (r > 0 && (pf.revents & (POLLERR | POLLHUP)) != 0) return false;
@@ -62,9 +76,11 @@ bool send_all(Client *c, const char *p, size_t n) {
 int stream_out(short *wav, int count, espeak_EVENT *events) {
   auto *c = static_cast<Client *>(events->user_data);
   if (c == nullptr) return 0;  // the warm-up: nobody to send to
+  say_alive(c);
   bool ok = wav != nullptr && count > 0
                 ? send_all(c, reinterpret_cast<const char *>(wav), static_cast<size_t>(count) * sizeof(short))
                 : !gone(c->fd);
+  if (!ok) c->cut = true;
   return ok ? 0 : 1;  // 1 tells espeak-ng to stop
 }
 
@@ -105,9 +121,10 @@ bool start_espeak(const Voice &v, int volume) {
 // with the same sentence each time so the state stays one.
 void warm_up() { synth(standin::speakable(iso2_to_utf8("Dzie\xf1 dobry.")), nullptr); }
 
-void speak_to(int fd, const std::string &line, int timeout_seconds) {
-  Client client{fd, timeout_seconds * 1000LL};
-  synth(standin::speakable(iso2_to_utf8(line)), &client);
+bool speak_to(int fd, const std::string &line, int timeout_seconds, int control) {
+  Client client{fd, timeout_seconds * 1000LL, control, clock::now()};
+  bool made = synth(standin::speakable(iso2_to_utf8(line)), &client);
+  return made && !client.cut;
 }
 
 }  // namespace engine

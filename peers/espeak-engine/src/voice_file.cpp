@@ -7,9 +7,8 @@
 #include <cstring>
 #include <fstream>
 
-#include <sched.h>
-
 #include "engine.h"
+#include "standin.h"
 
 namespace engine {
 
@@ -30,12 +29,6 @@ bool is_name(const std::string &s) {
 }
 
 }  // namespace
-
-int default_workers() {
-  cpu_set_t set;
-  int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return std::clamp(cpus, 1, 4);
-}
 
 bool to_int(const char *text, int lo, int hi, int *out) {
   char *end = nullptr;
@@ -88,7 +81,7 @@ bool read_voice_file(const std::string &path, Voice *voice, std::string *error) 
       return false;
     }
   }
-  if (v.workers == 0) v.workers = default_workers();
+  if (v.workers == 0) v.workers = standin::default_workers();
   if (in.bad()) {
     *error = path + ": " + strerror(errno);
     return false;

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -116,6 +118,7 @@ class Engine {
   }
   std::string err() const { return slurp(err_); }
   std::string out() const { return slurp(out_); }
+  pid_t pid() const { return pid_; }
 
  private:
   std::string err_, out_;
@@ -556,4 +559,199 @@ TEST(Library, RespawnStartsTheEngineWhichSpeaks) {
 
   kill(started, SIGKILL);
   EXPECT_EQ(waitpid(started, nullptr, 0), -1);
+}
+
+namespace {
+
+// The processes whose parent is `parent`: the engine's workers.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> out;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = slurp("/proc/" + name + "/stat");
+    size_t paren = stat.rfind(')');
+    int ppid = 0;
+    char state = 0;
+    if (paren != std::string::npos && sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2 &&
+        ppid == parent && state != 'Z')
+      out.push_back(std::stoi(name));
+  }
+  return out;
+}
+
+// A worker serving a client holds the connection beside its control socket.
+bool serving_a_client(pid_t worker) {
+  char link[256] = {};
+  std::string fd4 = "/proc/" + std::to_string(worker) + "/fd/4";
+  return readlink(fd4.c_str(), link, sizeof link - 1) > 0 && std::string(link).rfind("socket:", 0) == 0;
+}
+
+bool waits_until(const std::function<bool()> &done, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (done()) return true;
+    usleep(10000);
+  }
+  return done();
+}
+
+// A request of the test's own bytes: everything the engine sent, and the
+// error that ended the reading (0 for the engine's orderly close).
+struct Reply {
+  std::string bytes;
+  int end_error = -1;
+};
+
+Reply raw_exchange(int port, const std::string &request, int read_every_ms = 0, int rcvbuf = 0) {
+  Reply r;
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+  sockaddr_in a = testnet::loopback(port);
+  if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    close(fd);
+    return r;
+  }
+  testnet::send_bytes(fd, request);
+  char buf[4096];
+  for (;;) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 20000) != 1) break;
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) {
+      r.end_error = n == 0 ? 0 : errno;
+      break;
+    }
+    r.bytes.append(buf, static_cast<size_t>(n));
+    if (read_every_ms > 0) usleep(read_every_ms * 1000);
+  }
+  close(fd);
+  return r;
+}
+
+// A long request the client has begun to read: its worker is mid-reply.
+int long_request_under_way(OrvaHandle *h) {
+  int fd = orvanta::native_send(h, long_text().c_str(), nullptr);
+  if (fd < 0) return -1;
+  std::string some(100000, '\0');
+  pollfd p = {fd, POLLIN, 0};
+  if (poll(&p, 1, 10000) != 1 || recv(fd, some.data(), some.size(), MSG_WAITALL) != static_cast<ssize_t>(some.size())) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The rest of a reply through the library: its message, "" when it took the
+// reply as whole speech.
+std::string library_outcome(OrvaHandle *h, int fd) {
+  int32_t count = 0;
+  char *err = nullptr;
+  Samples s(orvanta::native_receive(h, fd, &count, &err));
+  std::string message = s ? "" : (err ? err : "(no message)");
+  free(err);
+  return message;
+}
+
+}  // namespace
+
+// Speech that is cut, by whatever means, never ends like whole speech: the
+// client sees a reset, and the library reports it.
+TEST(HonestEnds, AKilledWorkerOrServerOrARunOutBudgetResetsTheClient) {
+  enum class Cut { worker_killed, server_killed, budget_run_out };
+  for (Cut cut : {Cut::worker_killed, Cut::server_killed, Cut::budget_run_out}) {
+    SCOPED_TRACE(static_cast<int>(cut));
+    TempDir dir;
+    Running r(dir, "workers = 2\ntimeout = 1\n");
+    ASSERT_TRUE(r.engine.wait_listening(r.port));
+    OrvaHandle h = native_handle(r.port);
+    int fd = long_request_under_way(&h);
+    ASSERT_GE(fd, 0);
+    if (cut == Cut::worker_killed) {
+      for (pid_t w : children_of(r.engine.pid())) kill(w, SIGKILL);
+    } else if (cut == Cut::server_killed) {
+      kill(r.engine.pid(), SIGKILL);
+    } else {
+      usleep(2500 * 1000);  // never reading: the worker's second of waiting runs out
+    }
+    EXPECT_EQ(library_outcome(&h, fd), strerror(ECONNRESET));
+    if (cut == Cut::server_killed) continue;
+    EXPECT_FALSE(speak(&h, polish).empty()) << "fresh workers serve the next client";
+  }
+}
+
+// A reader too slow for the voice's timeout is dropped with a reset; whole
+// speech ends with the orderly close even when read in small pieces.
+TEST(HonestEnds, ASlowReaderIsResetWholeSpeechIsClosed) {
+  TempDir dir;
+  Running r(dir, "timeout = 1\n");
+  ASSERT_TRUE(r.engine.wait_listening(r.port));
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Ala ma kota, a kot ma Al\xea. ";
+  Reply slow = raw_exchange(r.port, text + "\n", 20, 4096);
+  EXPECT_EQ(slow.end_error, ECONNRESET) << slow.bytes.size() << " bytes";
+  EXPECT_GT(slow.bytes.size(), 0u);
+  Reply whole = raw_exchange(r.port, "Tak, to prawda.\n", 1, 4096);
+  EXPECT_EQ(whole.end_error, 0);
+  EXPECT_GT(whole.bytes.size(), 11025u);
+}
+
+// A NUL inside a line is a blank: the text after it is spoken too.
+TEST(Serving, ANulInTheLineIsABlank) {
+  TempDir dir;
+  Running r(dir, "");
+  ASSERT_TRUE(r.engine.wait_listening(r.port));
+  Reply with_nul = raw_exchange(r.port, std::string("Tak.\0 Nie, to jeszcze nie koniec.\n", 35));
+  Reply blank = raw_exchange(r.port, "Tak.  Nie, to jeszcze nie koniec.\n");
+  Reply cut = raw_exchange(r.port, "Tak.\n");
+  EXPECT_EQ(with_nul.end_error, 0);
+  EXPECT_GT(with_nul.bytes.size(), cut.bytes.size() * 2);
+  EXPECT_TRUE(with_nul.bytes == blank.bytes) << with_nul.bytes.size() << " vs " << blank.bytes.size();
+}
+
+// Workers stopped (SIGSTOP) while waiting are passed over after a second:
+// with all of them stopped, a request is still served by fresh workers, and
+// the stopped ones are ended.
+TEST(Robust, StoppedWaitingWorkersAreReplaced) {
+  TempDir dir;
+  Running r(dir, "workers = 2\n");
+  ASSERT_TRUE(r.engine.wait_listening(r.port));
+  OrvaHandle h = native_handle(r.port);
+  std::vector<int16_t> reference = speak(&h, polish);
+  ASSERT_FALSE(reference.empty());
+  std::vector<pid_t> stopped;
+  ASSERT_TRUE(waits_until([&] { return children_of(r.engine.pid()).size() == 2; }, 5000));
+  usleep(200 * 1000);  // both warmed up and waiting
+  stopped = children_of(r.engine.pid());
+  for (pid_t w : stopped) kill(w, SIGSTOP);
+  auto t0 = Clock::now();
+  EXPECT_TRUE(speak(&h, polish) == reference);
+  double took = ms_since(t0);
+  EXPECT_GE(took, 900) << "served before the hand-off limit: the stop did not hold a worker";
+  std::vector<pid_t> now = children_of(r.engine.pid());
+  size_t left = std::count_if(stopped.begin(), stopped.end(),
+                              [&](pid_t p) { return std::find(now.begin(), now.end(), p) != now.end(); });
+  EXPECT_LT(left, stopped.size()) << "a stopped worker that held a request was not ended";
+  EXPECT_NE(r.engine.err().find("nie przyjal zadania"), std::string::npos) << r.engine.err();
+}
+
+// A worker stopped in the middle of a reply is ended once the voice's
+// timeout and a margin have passed without a sign of it: its client gets a
+// reset, and with the only worker stuck the next client is still served.
+TEST(Robust, AWorkerStuckMidReplyIsEndedAndItsClientReset) {
+  TempDir dir;
+  Running r(dir, "workers = 1\ntimeout = 1\n");
+  ASSERT_TRUE(r.engine.wait_listening(r.port));
+  OrvaHandle h = native_handle(r.port);
+  int fd = long_request_under_way(&h);
+  ASSERT_GE(fd, 0);
+  std::vector<pid_t> busy;
+  for (pid_t w : children_of(r.engine.pid()))
+    if (serving_a_client(w)) busy.push_back(w);
+  ASSERT_EQ(busy.size(), 1u);
+  kill(busy[0], SIGSTOP);
+  auto t0 = Clock::now();
+  EXPECT_FALSE(speak(&h, polish).empty());
+  EXPECT_GE(ms_since(t0), 1000) << "served while the only worker was stuck: it was not stopped";
+  EXPECT_EQ(library_outcome(&h, fd), strerror(ECONNRESET));
+  EXPECT_NE(r.engine.err().find("nie daje znaku zycia"), std::string::npos) << r.engine.err();
 }
