@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "frames.h"
+#include "icons.h"
 #include "prosody.h"
 
 namespace orvanta::sd {
@@ -27,26 +28,13 @@ constexpr int kChunksPerSecond = 20;
 constexpr size_t kMaxQueuedSeconds = 30;
 constexpr int kTickMs = 1000;
 
-std::string lowered(std::string_view v) {
-  std::string out(v);
-  for (char &c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  return s;
-}
-
-// A text that goes into one protocol line.
-std::string one_line(std::string_view text) {
-  std::string out(text);
-  for (char &c : out)
-    if (c == '\n' || c == '\r') c = ' ';
-  return out;
-}
+// A message longer than this is refused (the server's clients send far
+// less); it also bounds any line the module keeps while it waits for its end.
+constexpr size_t kMaxMessageBytes = 4 << 20;
+// A voice that failed to open is not tried again for this long.
+constexpr auto kFailedOpenMemory = std::chrono::seconds(5);
+// Messages in a row without speech after which a voice is reported down.
+constexpr int kFailuresReported = 3;
 
 void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -55,10 +43,10 @@ void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOC
 Module::Module(int in, int out, std::string conf_path) : in_(in), out_(out), conf_path_(std::move(conf_path)) {}
 
 Module::~Module() {
-  end_worker(warmup_);
+  if (check_) end_worker(check_->pid);
+  if (check_ && check_->fd >= 0) close(check_->fd);
   if (message_) end_worker(message_->pid);
   if (message_ && message_->fd >= 0) close(message_->fd);
-  for (auto &[name, handle] : handles_) ORVA_close(handle);
 }
 
 int Module::run() {
@@ -66,8 +54,8 @@ int Module::run() {
   set_nonblocking(out_);
   while (!quit_ && !output_broken_) {
     pump();
-    pollfd fds[3];
-    int n = 0, in_at = -1, out_at = -1, worker_at = -1;
+    pollfd fds[4];
+    int n = 0, in_at = -1, out_at = -1, worker_at = -1, check_at = -1;
     if (!input_closed_) {
       in_at = n;
       fds[n++] = {in_, POLLIN, 0};
@@ -81,15 +69,27 @@ int Module::run() {
       worker_at = n;
       fds[n++] = {message_->fd, POLLIN, 0};
     }
+    if (check_ && check_->fd >= 0) {
+      check_at = n;
+      fds[n++] = {check_->fd, POLLIN, 0};
+    }
     int r = poll(fds, static_cast<nfds_t>(n), kTickMs);
     if (r < 0 && errno != EINTR) break;
     if (r > 0) {
       if (out_at >= 0 && fds[out_at].revents != 0) write_output();
       if (worker_at >= 0 && fds[worker_at].revents != 0) read_worker();
+      if (check_at >= 0 && fds[check_at].revents != 0) read_check();
       if (in_at >= 0 && fds[in_at].revents != 0) read_input();
     }
     check_worker();
-    warming_up();  // reaps it once done
+    if (check_ && (check_->done || std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - check_->since).count() >=
+                                       conf_.engine_timeout_ms))
+      finish_init();
+  }
+  if (check_) {
+    end_worker(check_->pid);
+    if (check_->fd >= 0) close(check_->fd);
+    check_.reset();
   }
   if (message_) {
     end_worker(message_->pid);
@@ -121,9 +121,24 @@ void Module::read_input() {
   for (size_t lf; !quit_ && (lf = input_.find('\n', start)) != std::string::npos; start = lf + 1)
     line(input_.substr(start, lf - start));
   input_.erase(0, start);
+  if (input_.size() > kMaxMessageBytes) {
+    // A line this long is no command and no part of a message to keep.
+    input_.clear();
+    skipping_line_ = true;
+  }
 }
 
 void Module::line(std::string text) {
+  if (skipping_line_) {
+    skipping_line_ = false;
+    if (mode_ == Mode::Data) {
+      data_too_long_ = true;
+      data_.clear();
+    } else if (mode_ == Mode::Command) {
+      reply("300 ERR UNKNOWN COMMAND");
+    }
+    return;
+  }
   switch (mode_) {
     case Mode::Command: command(std::string(trimmed(text))); return;
     case Mode::Block: {
@@ -147,16 +162,16 @@ void Module::line(std::string text) {
     case Mode::Data: {
       if (!text.empty() && text.back() == '\r') text.pop_back();
       if (text == ".") {
-        mode_ = Mode::Command;
-        MessageKind kind = block_ == "CHAR"         ? MessageKind::Char
-                           : block_ == "KEY"        ? MessageKind::Key
-                           : block_ == "SOUND_ICON" ? MessageKind::SoundIcon
-                                                    : MessageKind::Speak;
-        speak(kind, data_);
+        end_data();
         return;
       }
       // A data line that begins with a dot comes with one more in front.
       if (!text.empty() && text[0] == '.') text.erase(0, 1);
+      if (data_too_long_ || data_.size() + text.size() + 1 > kMaxMessageBytes) {
+        data_too_long_ = true;
+        data_.clear();
+        return;
+      }
       if (data_started_) data_ += '\n';
       data_ += text;
       data_started_ = true;
@@ -183,6 +198,7 @@ void Module::command(const std::string &cmd) {
     block_ = cmd;
     data_.clear();
     data_started_ = false;
+    data_too_long_ = false;
   } else if (cmd == "STOP") {
     stop();
   } else if (cmd == "PAUSE") {
@@ -195,6 +211,21 @@ void Module::command(const std::string &cmd) {
   } else {
     reply("300 ERR UNKNOWN COMMAND");
   }
+}
+
+void Module::end_data() {
+  mode_ = Mode::Command;
+  if (data_too_long_) {
+    data_too_long_ = false;
+    refuse(block_ + " dłuższe niż " + std::to_string(kMaxMessageBytes) + " bajtów");
+    return;
+  }
+  MessageKind kind = block_ == "CHAR"         ? MessageKind::Char
+                     : block_ == "KEY"        ? MessageKind::Key
+                     : block_ == "SOUND_ICON" ? MessageKind::SoundIcon
+                                              : MessageKind::Speak;
+  speak(kind, data_);
+  data_.clear();
 }
 
 void Module::end_block() {
@@ -212,28 +243,67 @@ void Module::init() {
     reply("299 OK LOADED SUCCESSFULLY");
     return;
   }
+  if (check_) return;  // the answer comes when the check ends
   std::string warning;
   conf_ = read_module_conf(conf_path_, &warning);
   if (!warning.empty()) log(1, one_line(warning));
-  char **names = ORVA_voices();
-  default_voice_ = conf_.default_voice;
-  if (default_voice_.empty() && names != nullptr && names[0] != nullptr) default_voice_ = names[0];
-  char *error = nullptr;
-  OrvaHandle *handle = ORVA_open(default_voice_.c_str(), &error);
-  if (handle == nullptr) {
-    std::string message = error != nullptr ? error : "nie można otworzyć głosu";
-    std::free(error);
-    std::free(names);
-    log(1, "INIT: " + message);
-    reply("399-" + one_line(message));
+  check_.emplace();
+  check_->since = Clock::now();
+  check_->pid = start_probe(Probe{conf_.default_voice}, &check_->fd);
+  if (check_->pid < 0) {
+    check_->error = std::string("nie można uruchomić sprawdzenia głosu: ") + std::strerror(errno);
+    check_->done = true;
+    finish_init();
+  }
+}
+
+void Module::read_check() {
+  Check &c = *check_;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(c.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      close(c.fd);
+      c.fd = -1;
+      c.done = true;
+      break;
+    }
+    c.reader.feed(buf, static_cast<size_t>(n));
+  }
+  Record r;
+  while (c.reader.next(&r)) {
+    switch (r.type) {
+      case Record::Voice: {
+        size_t tab = r.text.find('\t');
+        c.voices.push_back({r.text.substr(0, tab), tab == std::string::npos ? "none" : r.text.substr(tab + 1)});
+        break;
+      }
+      case Record::Log: log(1, r.text); break;
+      case Record::Opened: c.voice = r.text; break;
+      case Record::Error: c.error = r.text; break;
+      default: break;
+    }
+  }
+}
+
+void Module::finish_init() {
+  Check c = std::move(*check_);
+  check_.reset();
+  end_worker(c.pid);
+  if (c.fd >= 0) close(c.fd);
+  if (c.voice.empty() && c.error.empty())
+    c.error = "silnik głosu nie odpowiedział w ciągu " + std::to_string(conf_.engine_timeout_ms) + " ms";
+  if (!c.error.empty() || c.voice.empty()) {
+    log(1, "INIT: " + c.error);
+    reply("399-" + one_line(c.error));
     reply("399 ERR CANT INIT MODULE");
     return;
   }
-  voices_ = voice_catalog(*handle->conf, names);
-  std::free(names);
-  handles_[lowered(default_voice_)] = handle;
+  voices_ = std::move(c.voices);
+  default_voice_ = c.voice;
   initialised_ = true;
-  start_warmup(handle);
   reply("299-Orvanta " + std::string(ORVA_version()) + ": " + std::to_string(voices_.size()) +
         " głos(y), domyślny " + default_voice_);
   reply("299 OK LOADED SUCCESSFULLY");
@@ -248,87 +318,90 @@ void Module::list_voices() {
   reply("200 OK VOICE LIST SENT");
 }
 
-OrvaHandle *Module::handle_for(const std::string &name) {
-  std::string key = lowered(name);
-  auto it = handles_.find(key);
-  if (it != handles_.end()) return it->second;
-  char *error = nullptr;
-  OrvaHandle *handle = ORVA_open(name.c_str(), &error);
-  if (handle == nullptr) {
-    log(1, "głos " + name + ": " + (error != nullptr ? one_line(error) : std::string("nie można go otworzyć")));
-    std::free(error);
-    return nullptr;
+std::vector<std::string> Module::voices_to_try(const std::string &chosen) {
+  std::vector<std::string> out;
+  auto now = Clock::now();
+  for (const std::string &name : {chosen, default_voice_}) {
+    if (!out.empty() && same_name(out.back(), name)) continue;
+    auto failed = failed_open_.find(lowered(name));
+    if (failed != failed_open_.end() && failed->second > now) continue;
+    out.push_back(name);
   }
-  handles_[key] = handle;
-  return handle;
+  return out;
+}
+
+void Module::refuse(const std::string &why) {
+  log(1, "wiadomość odrzucona: " + one_line(why));
+  reply("301 ERROR CANT SPEAK");
 }
 
 void Module::speak(MessageKind kind, const std::string &data) {
   if (!initialised_) {
-    reply("301 ERROR CANT SPEAK");
+    refuse("moduł nie został uruchomiony (INIT)");
+    return;
+  }
+  if (kind == MessageKind::SoundIcon && !icon_name_allowed(data)) {
+    refuse("nazwa ikony dźwiękowej '" + one_line(data) + "' nie jest nazwą pliku");
     return;
   }
   if (message_) stop();
-  OrvaHandle *handle = handle_for(choose_voice(voices_, settings_, default_voice_));
-  if (handle == nullptr) handle = handle_for(default_voice_);
-  int fd = -1;
-  pid_t pid = -1;
-  if (handle != nullptr) {
-    std::vector<Step> steps = build_plan(kind, data, settings_);
-    bool starting = handle == warmup_handle_ && warming_up();
-    pid = start_worker(handle, steps, prosody_from(settings_.rate, settings_.pitch, settings_.volume), &fd, starting);
-    if (pid < 0) log(1, std::string("nie można uruchomić syntezy: ") + std::strerror(errno));
+  std::string chosen = choose_voice(voices_, settings_, default_voice_);
+  Job job{voices_to_try(chosen), build_plan(kind, data, settings_),
+          prosody_from(settings_.rate, settings_.pitch, settings_.volume), conf_.icon_folder};
+  if (job.voices.empty()) {
+    refuse("głos " + chosen + " nie otworzył się przed chwilą");
+    return;
   }
+  int fd = -1;
+  pid_t pid = start_worker(job, &fd);
   if (pid < 0) {
-    reply("301 ERROR CANT SPEAK");
+    refuse(std::string("nie można uruchomić syntezy: ") + std::strerror(errno));
     return;
   }
   message_.emplace();
   message_->pid = pid;
   message_->fd = fd;
-  message_->rate = handle->frequency;
   message_->since = Clock::now();
   message_->waiting = true;
   reply("200 OK SPEAKING");
   reply("701 BEGIN");
 }
 
-void Module::stop() {
-  if (!message_) return;
-  // Audio not yet begun is dropped; a frame half written must be completed,
-  // or the server would read the rest of it as commands.
+void Module::drop_unsent_audio() {
+  // A frame half written must be completed, or the server would read the
+  // rest of it as commands.
   for (auto it = output_.begin(); it != output_.end();) {
     bool started = it == output_.begin() && output_offset_ > 0;
     it = it->audio && !started ? output_.erase(it) : std::next(it);
   }
+}
+
+void Module::stop() {
+  if (!message_) return;
+  drop_unsent_audio();
   finish_message("703 STOP");
 }
 
 void Module::pause() {
-  if (message_) message_->pause_pending = true;
+  if (!message_) return;
+  // A pause ends at a mark (where the server resumes) when one comes within
+  // a frame of audio; else at once, whatever the engine is doing.
+  Message &m = *message_;
+  size_t ahead = 0, limit = static_cast<size_t>(std::max(m.rate, 8000) / kChunksPerSecond);
+  for (const Record &r : m.records) {
+    if (r.type == Record::Mark || r.type == Record::SentenceEnd) {
+      m.pause_pending = true;
+      return;
+    }
+    if (r.type != Record::Audio) break;
+    ahead += r.samples.size() - (&r == &m.records.front() ? m.sent : 0);
+    if (ahead > limit) break;
+  }
+  drop_unsent_audio();
+  finish_message("704 PAUSE");
 }
 
 // ---- speaking ----------------------------------------------------------
-
-void Module::start_warmup(OrvaHandle *handle) {
-  // Only an engine the library may start needs it; others are up or not.
-  if (handle->mode != MODE_NATIVE || handle->respawn == 0) return;
-  int fd = -1;
-  warmup_ = start_worker(handle, {Step{Step::Sentence, "a", 0}}, Prosody{}, &fd);
-  if (warmup_ < 0) return;
-  // Its samples are of no use: the engine running is what counts.
-  close(fd);
-  warmup_handle_ = handle;
-  log(4, "silnik domyślnego głosu uruchamiany zawczasu");
-}
-
-bool Module::warming_up() {
-  if (warmup_ <= 0) return false;
-  int status;
-  if (waitpid(warmup_, &status, WNOHANG) == 0) return true;
-  warmup_ = -1;
-  return false;
-}
 
 void Module::read_worker() {
   Message &m = *message_;
@@ -348,9 +421,28 @@ void Module::read_worker() {
   }
   Record r;
   while (m.reader.next(&r)) {
-    if (r.type == Record::Audio) {
-      m.queued_samples += r.samples.size();
-      if (r.rate > 0) m.rate = r.rate;
+    switch (r.type) {
+      case Record::Opened:
+        m.voice = r.text;
+        if (usable_rate(r.rate)) m.rate = r.rate;
+        continue;
+      case Record::OpenFailed: {
+        size_t tab = r.text.find('\t');
+        std::string name = r.text.substr(0, tab);
+        failed_open_[lowered(name)] = Clock::now() + kFailedOpenMemory;
+        log(1, "głos " + name + ": " + (tab == std::string::npos ? std::string() : r.text.substr(tab + 1)));
+        continue;
+      }
+      case Record::Log: log(1, r.text); continue;
+      case Record::Audio:
+        if (!usable_rate(r.rate)) {
+          log(1, "dźwięk o częstotliwości " + std::to_string(r.rate) + " Hz pominięty");
+          continue;
+        }
+        m.queued_samples += r.samples.size();
+        m.rate = r.rate;
+        break;
+      default: break;
     }
     m.records.push_back(std::move(r));
     m.waiting = false;
@@ -362,8 +454,7 @@ void Module::pump() {
     Message &m = *message_;
     if (m.records.empty()) {
       if (m.worker_done) {
-        log(1, "synteza przerwana bez wyniku");
-        finish_message("702 END");
+        message_failed("synteza przerwana bez wyniku");
       } else if (!m.waiting) {
         m.waiting = true;
         m.since = Clock::now();
@@ -399,11 +490,13 @@ void Module::pump() {
         if (m.pause_pending) finish_message("704 PAUSE");
         break;
       case Record::Error:
-        log(1, "silnik: " + one_line(r.text));
-        finish_message("702 END");
+        message_failed("silnik: " + one_line(r.text));
         break;
       case Record::Done:
-        finish_message("702 END");
+        message_spoken();
+        break;
+      default:
+        m.records.pop_front();
         break;
     }
   }
@@ -425,8 +518,26 @@ void Module::check_worker() {
   if (!message_ || !message_->waiting || message_->worker_done) return;
   auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - message_->since).count();
   if (silent < conf_.engine_timeout_ms) return;
-  log(1, "silnik nie odpowiada od " + std::to_string(silent) + " ms, wiadomość przerwana");
+  message_failed("silnik nie odpowiada od " + std::to_string(silent) + " ms, wiadomość przerwana");
+}
+
+void Module::message_failed(const std::string &why) {
+  std::string voice = message_->voice;
+  log(1, (voice.empty() ? std::string() : "głos " + voice + ": ") + why);
   finish_message("702 END");
+  if (voice.empty()) return;
+  // The next message tries the engine again; a voice that keeps failing is
+  // reported once, so that the log says why the user hears nothing.
+  if (++failures_[lowered(voice)] == kFailuresReported)
+    log(1, "głos " + voice + " nie działa: " + std::to_string(kFailuresReported) + " wiadomości z rzędu bez mowy");
+}
+
+void Module::message_spoken() {
+  std::string voice = message_->voice;
+  finish_message("702 END");
+  int &failures = failures_[lowered(voice)];
+  if (failures >= kFailuresReported) log(1, "głos " + voice + " znów działa");
+  failures = 0;
 }
 
 // ---- output ------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "orvanta.h"
 #include "plan.h"
 #include "settings.h"
+#include "text_util.h"
 #include "worker.h"
 
 namespace orvanta::sd {
@@ -54,6 +55,18 @@ class Module {
     bool waiting = false;        // nothing to send until the worker reports
     Clock::time_point since;     // when the wait began
     int rate = 0;                // of the audio so far
+    std::string voice;           // the voice that speaks, once opened
+  };
+
+  // INIT's check, run by a helper process while the loop goes on.
+  struct Check {
+    pid_t pid = -1;
+    int fd = -1;
+    RecordReader reader;
+    Clock::time_point since;
+    std::vector<Voice> voices;
+    std::string voice, error;
+    bool done = false;
   };
 
   // Input.
@@ -61,20 +74,25 @@ class Module {
   void line(std::string text);
   void command(const std::string &cmd);
   void end_block();
+  void end_data();
   // Commands.
   void init();
+  void finish_init();
+  void read_check();
   void list_voices();
   void speak(MessageKind kind, const std::string &data);
+  void refuse(const std::string &why);
   void stop();
   void pause();
+  void drop_unsent_audio();
   // Speaking.
-  OrvaHandle *handle_for(const std::string &name);
+  std::vector<std::string> voices_to_try(const std::string &chosen);
   void read_worker();
   void pump();
   void finish_message(const char *event);
   void check_worker();
-  void start_warmup(OrvaHandle *handle);
-  bool warming_up();
+  void message_failed(const std::string &why);
+  void message_spoken();
   // Output.
   void reply(const std::string &text);
   void write_output();
@@ -86,11 +104,13 @@ class Module {
   std::string input_;
   bool input_closed_ = false;
   bool quit_ = false;
+  bool skipping_line_ = false;  // the rest of a line too long to hold is dropped
 
   enum class Mode { Command, Block, Data } mode_ = Mode::Command;
   std::string block_;  // the command whose lines are being read
   std::string data_;
   bool data_started_ = false;
+  bool data_too_long_ = false;
 
   std::deque<Piece> output_;
   size_t output_offset_ = 0;  // bytes of output_.front() already written
@@ -100,15 +120,15 @@ class Module {
   ModuleConf conf_;
   std::vector<Voice> voices_;
   std::string default_voice_;
-  std::map<std::string, OrvaHandle *> handles_;  // by lowered name
   bool initialised_ = false;
   int log_level_ = 3;
 
+  std::optional<Check> check_;
   std::optional<Message> message_;
-  // A worker started at INIT that has the library start the default voice's
-  // engine, so the first message does not wait for it.
-  pid_t warmup_ = -1;
-  OrvaHandle *warmup_handle_ = nullptr;
+  // Voices that failed to open, by lowered name: not tried again until then.
+  std::map<std::string, Clock::time_point> failed_open_;
+  // Messages in a row that a voice did not speak, by lowered name.
+  std::map<std::string, int> failures_;
 };
 
 }  // namespace orvanta::sd

@@ -7,34 +7,27 @@
 #include <fstream>
 #include <sstream>
 
-#include "settings.h"
+#include "text_util.h"
 
 namespace orvanta::sd {
-namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 ModuleConf parse_module_conf(std::string_view text, std::string *warning) {
   ModuleConf conf;
   int number = 0;
   while (!text.empty()) {
     size_t lf = text.find('\n');
-    std::string_view line = trim(text.substr(0, lf));
+    std::string_view line = trimmed(text.substr(0, lf));
     text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
     ++number;
     if (line.empty() || line[0] == '#') continue;
     size_t gap = line.find_first_of(" \t");
     std::string_view key = line.substr(0, gap);
-    std::string_view value = gap == std::string_view::npos ? std::string_view() : trim(line.substr(gap));
+    std::string_view value = gap == std::string_view::npos ? std::string_view() : trimmed(line.substr(gap));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     if (same_name(key, "OrvantaDefaultVoice")) {
       conf.default_voice = value;
+    } else if (same_name(key, "OrvantaSoundIconFolder")) {
+      if (!value.empty()) conf.icon_folder = value;
     } else if (same_name(key, "OrvantaEngineTimeout")) {
       int ms = 0;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);

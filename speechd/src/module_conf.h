@@ -13,6 +13,8 @@ namespace orvanta::sd {
 struct ModuleConf {
   std::string default_voice;   // OrvantaDefaultVoice; empty: the file's first voice
   int engine_timeout_ms = 20000;  // OrvantaEngineTimeout: silence of the engine that ends a message
+  // OrvantaSoundIconFolder: where SOUND_ICON names are looked up as files.
+  std::string icon_folder = "/usr/share/sounds/sound-icons/";
 };
 
 // Unknown keys are ignored (the server's generic ones among them); a line

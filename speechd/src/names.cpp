@@ -6,29 +6,13 @@
 #include <cctype>
 #include <vector>
 
+#include "text_util.h"
+
 namespace orvanta::sd {
 namespace {
 
-constexpr std::string_view kCapitalWord = "duże";
+constexpr std::string_view kCapitalWord = "wielkie";
 constexpr std::string_view kModifiers[] = {"alt", "control", "hyper", "meta", "shift", "super"};
-
-size_t char_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;  // a stray byte stands alone
-}
-
-std::vector<std::string_view> characters(std::string_view text) {
-  std::vector<std::string_view> out;
-  for (size_t i = 0; i < text.size();) {
-    size_t n = std::min(char_length(static_cast<unsigned char>(text[i])), text.size() - i);
-    out.push_back(text.substr(i, n));
-    i += n;
-  }
-  return out;
-}
 
 const std::string_view *find(std::span<const NameRow> table, std::string_view key) {
   for (const NameRow &row : table)
@@ -81,6 +65,10 @@ std::string name_of_key(std::string_view key) {
 }
 
 }  // namespace
+
+std::string_view capital_word() { return kCapitalWord; }
+
+bool is_capital(std::string_view c) { return !small_of(c).empty(); }
 
 std::string speak_character(std::string_view data, bool announce_capitals) {
   if (data == "space") return std::string(*find(character_names(), " "));

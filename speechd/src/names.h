@@ -21,9 +21,15 @@ std::span<const NameRow> key_names();
 std::span<const NameRow> capital_letters();  // capital → small letter
 
 // A CHAR's text: the letter's name ("be", "cie"); a capital letter is
-// preceded by "duże" when capitals are to be announced.  "space" is the
+// preceded by "wielkie" when capitals are to be announced.  "space" is the
 // server's name for a blank.  Several characters are named one by one.
 std::string speak_character(std::string_view data, bool announce_capitals);
+
+// The word said before a capital letter.
+std::string_view capital_word();
+
+// One character that is a capital letter of the tables (ASCII or Polish).
+bool is_capital(std::string_view c);
 
 // A KEY's text: modifiers and the key, joined by "_" as the server sends
 // them ("shift_a", "control_alt_delete"), each named in Polish.

@@ -8,6 +8,8 @@
 
 #include "names.h"
 #include "ssml.h"
+#include "text_util.h"
+#include "utf8.h"
 
 namespace orvanta::sd {
 namespace {
@@ -17,6 +19,8 @@ namespace {
 constexpr size_t kMaxSentenceBytes = 160;
 // The first request of a message is shorter still.
 constexpr size_t kMaxFirstBytes = 64;
+// The sound played before a capital letter (Debian's sound-icons has it).
+constexpr std::string_view kCapitalIcon = "capital";
 
 // How much of the engine's pause is kept after each kind of end, in ms: a
 // cut inside a sentence must not sound like its end.
@@ -28,51 +32,118 @@ int pause_after(sentences::Boundary b) {
   }
 }
 
-// The engine takes one line: any line break inside a sentence is a blank.
-std::string one_line(std::string_view text) {
-  std::string out(text);
-  for (char &c : out)
-    if (c == '\n' || c == '\r') c = ' ';
-  return out;
-}
+struct Span {
+  size_t begin = 0, end = 0;
+  sentences::Boundary boundary = sentences::Boundary::End;
+};
 
-void add_text(std::vector<Step> &steps, std::string_view text) {
+// The requests of a text, as byte ranges of it.  The first request of a
+// message is its first clause when its first sentence is long.
+std::vector<Span> cut(std::string_view text, bool first) {
   const sentences::Abbreviations &table = sentences::Abbreviations::polish();
-  bool first = std::none_of(steps.begin(), steps.end(), [](const Step &s) { return s.kind == Step::Sentence; });
+  std::vector<Span> out;
   std::vector<sentences::Sentence> parts = sentences::split(text, table, kMaxSentenceBytes);
+  size_t offset = 0;
   if (first && !parts.empty() && parts[0].text.size() > kMaxFirstBytes) {
     // Sentences are exact slices of the text: the first clause, then the
     // rest of the text cut again.
     std::vector<sentences::Sentence> head = sentences::split(parts[0].text, table, kMaxFirstBytes);
     if (head.size() > 1) {
-      steps.push_back({Step::Sentence, one_line(head[0].text), pause_after(head[0].boundary)});
-      size_t rest = parts[0].begin + head[1].begin;
-      parts = sentences::split(text.substr(rest), table, kMaxSentenceBytes);
+      out.push_back({parts[0].begin + head[0].begin, parts[0].begin + head[0].end, head[0].boundary});
+      offset = parts[0].begin + head[1].begin;
+      parts = sentences::split(text.substr(offset), table, kMaxSentenceBytes);
     }
   }
-  for (const sentences::Sentence &s : parts) steps.push_back({Step::Sentence, one_line(s.text), pause_after(s.boundary)});
+  for (const sentences::Sentence &s : parts) out.push_back({offset + s.begin, offset + s.end, s.boundary});
+  return out;
+}
+
+// Text between two breaks, with the positions of its marks.
+struct Run {
+  std::string text;
+  std::vector<std::pair<size_t, std::string>> marks;  // byte offset in text, name
+};
+
+void flush(std::vector<Step> &steps, Run &run) {
+  bool first = std::none_of(steps.begin(), steps.end(), [](const Step &s) { return s.kind == Step::Sentence; });
+  size_t m = 0;
+  for (const Span &span : cut(run.text, first)) {
+    std::string_view sentence = std::string_view(run.text).substr(span.begin, span.end - span.begin);
+    Step step{Step::Sentence, one_line(sentence), pause_after(span.boundary), {}, {}};
+    size_t letters = spoken_letters(sentence);
+    for (; m < run.marks.size() && run.marks[m].first < span.end; ++m) {
+      size_t at = run.marks[m].first;
+      double share = 0;
+      if (at > span.begin) {
+        std::string_view before = sentence.substr(0, at - span.begin);
+        share = letters > 0 ? static_cast<double>(spoken_letters(before)) / static_cast<double>(letters)
+                            : static_cast<double>(before.size()) / static_cast<double>(sentence.size());
+      }
+      step.marks.push_back({run.marks[m].second, share});
+    }
+    steps.push_back(std::move(step));
+  }
+  // Marks after the last word: heard once everything before them is.
+  for (; m < run.marks.size(); ++m) steps.push_back({Step::Mark, run.marks[m].second, 0, {}, {}});
+  run = Run{};
+}
+
+void add_text(std::vector<Step> &steps, std::string_view text) {
+  Run run{std::string(text), {}};
+  flush(steps, run);
 }
 
 }  // namespace
 
+size_t spoken_letters(std::string_view text) {
+  size_t n = 0;
+  for (std::string_view c : characters(text)) {
+    sentences::utf8::Class k = sentences::utf8::classify(c);
+    if (k == sentences::utf8::Class::Upper || k == sentences::utf8::Class::Lower || k == sentences::utf8::Class::Digit)
+      ++n;
+  }
+  return n;
+}
+
 std::vector<Step> build_plan(MessageKind kind, std::string_view data, const Settings &s) {
   std::vector<Step> steps;
   switch (kind) {
-    case MessageKind::Speak:
+    case MessageKind::Speak: {
+      Run run;
       for (const Segment &seg : parse_ssml(data)) {
         switch (seg.kind) {
           case Segment::Text:
-            add_text(steps, s.spelling() ? spell_text(seg.text, s.announce_capitals())
-                                         : speak_punctuation(seg.text, s.punctuation_mode));
+            if (s.spelling()) {
+              // Spelt pieces are joined as the letters inside them are.
+              std::string spelt = spell_text(seg.text, s.announce_capitals());
+              if (!run.text.empty() && !spelt.empty()) run.text += ", ";
+              run.text += spelt;
+            } else {
+              run.text += speak_punctuation(seg.text, s.punctuation_mode);
+            }
             break;
-          case Segment::Mark: steps.push_back({Step::Mark, seg.text, 0}); break;
-          case Segment::Break: steps.push_back({Step::Break, {}, seg.ms}); break;
+          case Segment::Mark: run.marks.emplace_back(run.text.size(), seg.text); break;
+          case Segment::Break:
+            flush(steps, run);
+            steps.push_back({Step::Break, {}, seg.ms, {}, {}});
+            break;
         }
       }
+      flush(steps, run);
       break;
-    case MessageKind::Char: add_text(steps, speak_character(data, s.announce_capitals())); break;
+    }
+    case MessageKind::Char: {
+      std::vector<std::string_view> chars = characters(data);
+      if (s.capital_icon() && chars.size() == 1 && is_capital(data)) {
+        steps.push_back({Step::Icon, std::string(kCapitalIcon), 0, {}, std::string(capital_word())});
+        add_text(steps, speak_character(data, false));
+      } else {
+        add_text(steps, speak_character(data, s.announce_capitals()));
+      }
+      break;
+    }
     case MessageKind::Key: add_text(steps, speak_key(data)); break;
-    case MessageKind::SoundIcon: add_text(steps, speak_icon(data)); break;
+    case MessageKind::SoundIcon: steps.push_back({Step::Icon, std::string(data), 0, {}, speak_icon(data)}); break;
   }
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     if (it->kind == Step::Mark) continue;

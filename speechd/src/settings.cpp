@@ -5,16 +5,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "text_util.h"
+
 namespace orvanta::sd {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view v) {
-  std::string out(v);
-  for (char &c : out) c = lower(c);
-  return out;
-}
 
 // Any non-empty leading part of word, case ignored: "f" and "Fem" are female.
 bool prefix_of(std::string_view value, std::string_view word) {
@@ -64,10 +58,6 @@ std::string sex_of_type(std::string_view type) {
 }
 
 }  // namespace
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool apply_setting(Settings &s, std::string_view key, std::string_view value) {
   bool null = value == "NULL";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvanta.h"
+#include "text_util.h"
 
 namespace orvanta::sd {
 
@@ -22,7 +23,10 @@ struct Settings {
   std::string language;
 
   bool spelling() const { return spelling_mode == "on"; }
-  bool announce_capitals() const { return cap_let_recogn != "none" && !cap_let_recogn.empty(); }
+  // cap_let_recogn: "spell" says a capital's word, "icon" plays the
+  // capital's sound before a CHAR (and says the word when spelling text).
+  bool capital_icon() const { return cap_let_recogn == "icon"; }
+  bool announce_capitals() const { return cap_let_recogn == "spell" || capital_icon(); }
 };
 
 // One "name=value" line of a SET block; NULL restores the default.  False
@@ -42,8 +46,6 @@ std::vector<Voice> voice_catalog(const OrvaConf &conf, char **names);
 // a voice type, the default voice when it is of that sex, or the first voice
 // that is; else the default.
 std::string choose_voice(const std::vector<Voice> &voices, const Settings &s, const std::string &default_voice);
-
-bool same_name(std::string_view a, std::string_view b);  // ASCII case ignored
 
 }  // namespace orvanta::sd
 

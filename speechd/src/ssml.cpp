@@ -12,6 +12,9 @@ namespace {
 // Longer pauses are not a screen reader's business, and a huge value must not
 // turn into a huge buffer.
 constexpr int kMaxBreakMs = 10000;
+// Bytes between '&' and ';' of the longest reference read ("#x10FFFF" and
+// some leading zeros).
+constexpr size_t kMaxReference = 11;
 
 void append_utf8(std::string &out, uint32_t cp) {
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
@@ -64,23 +67,38 @@ bool decode_reference(std::string_view ref, std::string &out) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The value of attribute `name` inside a tag's text, decoded; empty when absent.
+// The value of attribute `name` inside a tag's text, decoded; empty when
+// absent.  Only names at an attribute position count: what a quoted value
+// holds is never taken for an attribute.
 std::string attribute(std::string_view tag, std::string_view name) {
-  size_t pos = 0;
-  while ((pos = tag.find(name, pos)) != std::string_view::npos) {
-    bool starts = pos > 0 && is_space(tag[pos - 1]);
-    size_t p = pos + name.size();
-    pos = p;
-    if (!starts) continue;
+  size_t p = tag.empty() || tag[0] != '/' ? 0 : 1;
+  while (p < tag.size() && !is_space(tag[p]) && tag[p] != '/') ++p;  // the element's name
+  while (p < tag.size()) {
+    while (p < tag.size() && (is_space(tag[p]) || tag[p] == '/')) ++p;
+    size_t b = p;
+    while (p < tag.size() && !is_space(tag[p]) && tag[p] != '=' && tag[p] != '/') ++p;
+    std::string_view key = tag.substr(b, p - b);
     while (p < tag.size() && is_space(tag[p])) ++p;
-    if (p >= tag.size() || tag[p] != '=') continue;
+    if (key.empty() && (p >= tag.size() || tag[p] != '=')) {
+      ++p;  // a stray byte: step over it
+      continue;
+    }
+    if (p >= tag.size() || tag[p] != '=') continue;  // an attribute without a value
     ++p;
     while (p < tag.size() && is_space(tag[p])) ++p;
-    if (p >= tag.size() || (tag[p] != '"' && tag[p] != '\'')) continue;
-    char quote = tag[p];
-    size_t end = tag.find(quote, p + 1);
-    if (end == std::string_view::npos) return {};
-    return decode_entities(tag.substr(p + 1, end - p - 1));
+    std::string_view value;
+    if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
+      char quote = tag[p];
+      size_t end = tag.find(quote, p + 1);
+      if (end == std::string_view::npos) end = tag.size();
+      value = tag.substr(p + 1, end - p - 1);
+      p = end + 1;
+    } else {
+      size_t vb = p;
+      while (p < tag.size() && !is_space(tag[p]) && !(tag[p] == '/' && p + 1 == tag.size())) ++p;
+      value = tag.substr(vb, p - vb);
+    }
+    if (key == name) return decode_entities(value);
   }
   return {};
 }
@@ -145,8 +163,11 @@ std::string decode_entities(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '&') {
-      size_t semi = text.find(';', i + 1);
-      if (semi != std::string_view::npos && semi - i <= 12 && decode_reference(text.substr(i + 1, semi - i - 1), out)) {
+      // A reference is short: looking further ahead would make a text full of
+      // '&' cost the square of its length.
+      size_t semi = text.substr(i + 1, kMaxReference).find(';');
+      if (semi != std::string_view::npos && decode_reference(text.substr(i + 1, semi), out)) {
+        semi += i + 1;
         i = semi;
         continue;
       }
@@ -179,6 +200,14 @@ std::vector<Segment> parse_ssml(std::string_view markup) {
     if (lt == std::string_view::npos) lt = markup.size();
     b.text(decode_entities(markup.substr(i, lt - i)));
     if (lt == markup.size()) break;
+    if (markup.substr(lt, 9) == "<![CDATA[") {
+      // Character data is text as written, entities and all.
+      size_t end = markup.find("]]>", lt + 9);
+      if (end == std::string_view::npos) end = markup.size();
+      b.text(markup.substr(lt + 9, end - lt - 9));
+      i = end == markup.size() ? end : end + 3;
+      continue;
+    }
     if (markup.substr(lt, 4) == "<!--") {
       size_t end = markup.find("-->", lt + 4);
       i = end == std::string_view::npos ? markup.size() : end + 3;

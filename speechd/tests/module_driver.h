@@ -55,6 +55,11 @@ class FakeEngine {
     std::lock_guard<std::mutex> l(mu_);
     return requests_;
   }
+  // Forgets the requests so far (the module's check at INIT among them).
+  void forget() {
+    std::lock_guard<std::mutex> l(mu_);
+    requests_.clear();
+  }
   // Requests whose client went away before the answer was sent.
   int abandoned() const { return abandoned_; }
 

@@ -71,7 +71,13 @@ class ModuleTest : public ::testing::Test {
   ModuleProcess &started() {
     ModuleProcess &m = start();
     m.handshake();
+    ewa_.forget();
+    jan_.forget();
     return m;
+  }
+  void set(ModuleProcess &m, const std::string &lines) {
+    m.send("SET\n" + lines + ".\n");
+    m.until("203 OK SETTINGS RECEIVED");
   }
 
   fs::path dir_;
@@ -209,9 +215,6 @@ const char *const kLong[] = {
     "Trzecie zdanie tego testu jest równie długie jak inne.",
 };
 
-size_t sentence_with_pause(const char *text) {
-  return static_cast<size_t>(FakeEngine::speech_samples(iso(text).size()) + FakeEngine::kTrail);
-}
 
 TEST_F(ModuleTest, StopSilencesAtOnceAndAbandonsTheRequestInFlight) {
   ModuleProcess &m = started();
@@ -241,21 +244,26 @@ TEST_F(ModuleTest, StopSilencesAtOnceAndAbandonsTheRequestInFlight) {
   EXPECT_EQ(lines_of(m.until("702 END")).back(), "702 END") << "and it goes on serving";
 }
 
-TEST_F(ModuleTest, PauseEndsAtASentenceEnd) {
+TEST_F(ModuleTest, PauseEndsAtOnceWhenNoMarkIsCloseBy) {
   ModuleProcess &m = started();
   m.send(std::string("SPEAK\n<speak>") + kLong[0] + " " + kLong[1] + " " + kLong[2] + "</speak>\n.\n");
   m.until("701 BEGIN");
   std::optional<Event> first = m.next();
   ASSERT_TRUE(first && first->audio);
+  // The module is held by the full pipe, with most of the first sentence unsent.
+  usleep(100000);
+  size_t waiting = m.unread(), before = m.consumed();
+  auto paused = sdtest::Clock::now();
   m.send("PAUSE\n");
   std::vector<Event> rest = m.until("704 PAUSE", 5000);
   ASSERT_FALSE(rest.empty());
   EXPECT_EQ(rest.back().line, "704 PAUSE");
-  size_t total = first->samples.size() + audio_samples(rest);
-  size_t one = sentence_with_pause(kLong[0]), two = one + sentence_with_pause(kLong[1]);
-  bool at_end = (total + 600 > one && total < one + 600) || (total + 600 > two && total < two + 600);
-  EXPECT_TRUE(at_end) << total << " samples: not the end of the first (" << one << ") or second (" << two << ")";
+  EXPECT_LT(sdtest::ms_since(paused), 500);
+  size_t one_frame = 2 * (22050 / 20) * 11 / 10 + 200;
+  EXPECT_LE(m.consumed() - before, waiting + one_frame) << "what was sent, then at most the rest of one frame";
   EXPECT_EQ(m.next_line(300), "<nothing>") << "no 702 after a pause";
+  m.send("SPEAK\n<speak>Dalej.</speak>\n.\n");
+  EXPECT_EQ(lines_of(m.until("702 END")).back(), "702 END") << "and it goes on serving";
 }
 
 TEST_F(ModuleTest, EngineFailureEndsTheMessageAndTheModuleGoesOn) {
@@ -268,18 +276,112 @@ TEST_F(ModuleTest, EngineFailureEndsTheMessageAndTheModuleGoesOn) {
   m.send("QUIT\n");
   EXPECT_EQ(m.next_line(), "210 OK QUIT");
   EXPECT_EQ(m.wait_exit(3000), 0);
-  EXPECT_NE(m.log().find("sd_orvanta: silnik: "), std::string::npos) << m.log();
+  EXPECT_NE(m.log().find("sd_orvanta: głos ewa: silnik: "), std::string::npos) << m.log();
 }
 
-TEST_F(ModuleTest, UnreachableEngineIsLoggedWithTheLibraryMessage) {
+TEST_F(ModuleTest, InitFailsWhenTheDefaultVoiceCannotSpeak) {
+  // The server then uses its fallback module, instead of silence reported as speech.
   int nobody = testnet::free_port();
-  write_cfg("[ewa]\nmode = native\nfrequency = 22050\nport = " + std::to_string(nobody) + "\n");
+  struct Case {
+    std::string section, message;
+  };
+  const Case cases[] = {
+      {"port = " + std::to_string(nobody) + "\n", std::strerror(ECONNREFUSED)},
+      {"port = " + std::to_string(nobody) + "\nrespawn = yes\nivonacl = /nonexistent/engine\nvoice = /nonexistent/voice\n", ""},
+      {"port = " + std::to_string(nobody) + "\nfrequency = -22050\n", "-22050"},
+  };
+  for (const Case &c : cases) {
+    write_cfg("[ewa]\nmode = native\n" + std::string(c.section.find("frequency") == std::string::npos ? "frequency = 22050\n" : "") +
+              c.section);
+    ModuleProcess &m = start();
+    m.send("INIT\n");
+    std::string first = m.next_line(20000);
+    EXPECT_EQ(first.rfind("399-", 0), 0u) << first;
+    EXPECT_GT(first.size(), 4u);
+    EXPECT_NE(first.find(c.message), std::string::npos) << first;
+    EXPECT_EQ(m.next_line(), "399 ERR CANT INIT MODULE");
+    m.send("SPEAK\nx\n.\n");
+    EXPECT_EQ(m.next_line(), "202 OK RECEIVING MESSAGE");
+    EXPECT_EQ(m.next_line(), "301 ERROR CANT SPEAK");
+    m.send("QUIT\n");
+    EXPECT_EQ(m.next_line(), "210 OK QUIT");
+    EXPECT_EQ(m.wait_exit(3000), 0);
+    EXPECT_NE(m.log().find("INIT: " + first.substr(4)), std::string::npos) << m.log();
+    module_.reset();
+  }
+}
+
+TEST_F(ModuleTest, MissingDefaultVoiceIsLoggedAndTheFirstVoiceSpeaks) {
+  write_file(dir_ / "orvanta.conf", "OrvantaDefaultVoice \"nikt\"\n");
+  write_cfg("[jan]\nmode = native\nfrequency = 22050\nport = " + std::to_string(jan_.port()) + "\n\n[ewa]\nmode = native\n"
+            "frequency = 22050\nport = " + std::to_string(ewa_.port()) + "\n");
   ModuleProcess &m = started();
-  m.send("SPEAK\n<speak>Halo.</speak>\n.\n");
+  m.send("SPEAK\n<speak>Kto mówi?</speak>\n.\n");
   EXPECT_EQ(lines_of(m.until("702 END")).back(), "702 END");
+  EXPECT_EQ(jan_.requests(), std::vector<std::string>{iso("Kto mówi?")});
+  EXPECT_TRUE(ewa_.requests().empty());
+  EXPECT_NE(m.log().find("'nikt'"), std::string::npos) << m.log();
+}
+
+TEST_F(ModuleTest, AVoiceThatKeepsFailingIsReportedDownAndTriedAgain) {
+  ModuleProcess &m = started();
+  for (int i = 0; i < 3; ++i) {
+    m.send("SPEAK\n<speak>Znowu awaria.</speak>\n.\n");
+    EXPECT_EQ(lines_of(m.until("702 END")).back(), "702 END");
+  }
+  m.send("SPEAK\n<speak>Już dobrze.</speak>\n.\n");
+  EXPECT_GT(audio_samples(m.until("702 END")), 0u) << "each message tries the engine again";
+  EXPECT_EQ(ewa_.requests().size(), 4u);
   m.send("QUIT\n");
   m.wait_exit(3000);
-  EXPECT_NE(m.log().find(std::strerror(ECONNREFUSED)), std::string::npos) << m.log();
+  std::string log = m.log();
+  EXPECT_NE(log.find("głos ewa nie działa: 3 wiadomości z rzędu bez mowy"), std::string::npos) << log;
+  EXPECT_NE(log.find("głos ewa znów działa"), std::string::npos) << log;
+}
+
+TEST_F(ModuleTest, AVoiceThatDoesNotOpenIsRememberedAndTheDefaultSpeaks) {
+  int nobody = testnet::free_port();
+  write_cfg("[ewa]\nmode = native\nfrequency = 22050\nport = " + std::to_string(ewa_.port()) +
+            "\n\n[most]\nmode = opensapi.rockbox\nvoice = Nikt\npatch = brenic\nport = " + std::to_string(nobody) + "\n");
+  ModuleProcess &m = started();
+  set(m, "synthesis_voice=most\n");
+  for (int i = 0; i < 2; ++i) {
+    m.send("SPEAK\n<speak>Zastępstwo.</speak>\n.\n");
+    EXPECT_EQ(lines_of(m.until("702 END")).back(), "702 END");
+  }
+  EXPECT_EQ(ewa_.requests().size(), 2u);
+  m.send("QUIT\n");
+  m.wait_exit(3000);
+  std::string log = m.log();
+  size_t first = log.find("głos most: ");
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("głos most: ", first + 1), std::string::npos) << "tried once, then remembered: " << log;
+}
+
+TEST_F(ModuleTest, StopPauseAndQuitAreAnsweredWhileABridgeStalls) {
+  // A bridge that takes connections and never answers: the open of its
+  // voice waits for the read time-out, in the worker.
+  int port = 0;
+  int stalled = testnet::listen_loopback(16, &port);
+  ASSERT_GE(stalled, 0);
+  write_cfg("[ewa]\nmode = native\nfrequency = 22050\nport = " + std::to_string(ewa_.port()) +
+            "\n\n[most]\nmode = opensapi.rockbox\nvoice = Ktoś\npatch = brenic\nreadtimeout = 20000\nport = " +
+            std::to_string(port) + "\n");
+  ModuleProcess &m = started();
+  set(m, "synthesis_voice=most\n");
+  for (const char *command : {"STOP", "PAUSE", "QUIT"}) {
+    m.send("SPEAK\n<speak>Czekam na most.</speak>\n.\n");
+    m.until("701 BEGIN");
+    usleep(200000);
+    auto sent = sdtest::Clock::now();
+    m.send(std::string(command) + "\n");
+    std::string answer = m.next_line(5000);
+    long ms = sdtest::ms_since(sent);
+    EXPECT_EQ(answer, std::string(command) == "STOP" ? "703 STOP" : std::string(command) == "PAUSE" ? "704 PAUSE" : "210 OK QUIT");
+    EXPECT_LT(ms, 50) << command;
+  }
+  EXPECT_EQ(m.wait_exit(1000), 0);
+  close(stalled);
 }
 
 TEST_F(ModuleTest, BrokenConfigurationFailsInitWithTheLibraryMessage) {
@@ -312,8 +414,10 @@ TEST_F(ModuleTest, SilentEngineEndsTheMessageAfterTheConfiguredTime) {
   int port = 0;
   int fd = testnet::listen_loopback(4, &port);
   ASSERT_GE(fd, 0);
-  write_cfg("[ewa]\nmode = native\nfrequency = 22050\nport = " + std::to_string(port) + "\n");
+  write_cfg("[ewa]\nmode = native\nfrequency = 22050\nport = " + std::to_string(ewa_.port()) +
+            "\n\n[jan]\nmode = native\nfrequency = 22050\nport = " + std::to_string(port) + "\n");
   ModuleProcess &m = started();
+  set(m, "synthesis_voice=jan\n");
   auto start = sdtest::Clock::now();
   m.send("SPEAK\n<speak>Halo.</speak>\n.\n");
   EXPECT_EQ(lines_of(m.until("702 END", 10000)).back(), "702 END");

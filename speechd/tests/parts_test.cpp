@@ -8,13 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include "frames.h"
+#include "icons.h"
 #include "module_conf.h"
 #include "names.h"
 #include "plan.h"
 #include "prosody.h"
 #include "settings.h"
 #include "ssml.h"
+#include "worker.h"
 
 namespace {
 
@@ -52,8 +56,20 @@ TEST(Markup, TagsStrippedEntitiesDecodedMarksAndBreaksKept) {
       {"2 < 3 i nic więcej", "T:2 < 3 i nic więcej"},
       {"<mark name=\"a&amp;b\"/><mark/>", "M:a&b|M:"},
       {"<speak></speak>", ""},
+      {"<mark foo=\"x name='zla'\" name=\"dobra\"/>", "M:dobra"},
+      {"<mark name=x/><mark\tname = 'y' />", "M:x|M:y"},
+      {"<speak>a<![CDATA[ <b> &amp; ]]>c</speak>", "T:a <b> &amp; c"},
+      {"<![CDATA[bez końca", "T:bez końca"},
+      {"&&&&amp;&#1234567890123;", "T:&&&&&#1234567890123;"},
   };
   for (const Case &c : cases) EXPECT_EQ(show(parse_ssml(c.markup)), c.expected) << c.markup;
+}
+
+TEST(Markup, AMegabyteOfAmpersandsStaysText) {
+  std::string many(1 << 20, '&');
+  std::vector<Segment> s = parse_ssml(many + "&lt;");
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].text, many + "<");
 }
 
 TEST(Markup, BreakTimes) {
@@ -107,8 +123,8 @@ TEST(Names, CharactersKeysAndIcons) {
       {speak_character("a", false), "a"},
       {speak_character("ż", false), "żet"},
       {speak_character("Ź", false), "ziet"},
-      {speak_character("Ź", true), "duże ziet"},
-      {speak_character("B", true), "duże be"},
+      {speak_character("Ź", true), "wielkie ziet"},
+      {speak_character("B", true), "wielkie be"},
       {speak_character("7", true), "siedem"},
       {speak_character("space", false), "spacja"},
       {speak_character(" ", false), "spacja"},
@@ -125,7 +141,7 @@ TEST(Names, CharactersKeysAndIcons) {
       {speak_key("some_thing"), "some_thing"},
       {speak_key("brand-new"), "brand new"},
       {speak_icon("message-new_mail"), "message new mail"},
-      {spell_text("Ala ma", true), "duże a, el, a, em, a"},
+      {spell_text("Ala ma", true), "wielkie a, el, a, em, a"},
       {spell_text("ćma", false), "cie, em, a"},
       {speak_punctuation("Tak, 50% (mniej).", "none"), "Tak, 50% (mniej)."},
       {speak_punctuation("Tak, 50% (mniej).", "some"), "Tak, 50 procent nawias otwierający mniej nawias zamykający ."},
@@ -196,14 +212,17 @@ TEST(Settings, VoiceChoice) {
 TEST(ModuleConfiguration, KeysValuesAndBadLines) {
   std::string warning;
   ModuleConf c = parse_module_conf(
-      "# comment\n\nOrvantaDefaultVoice \"Ewa Dwa\"\nDebug 0\norvantaenginetimeout   500\nOrvantaEngineTimeout x1\n",
+      "# comment\n\nOrvantaDefaultVoice \"Ewa Dwa\"\nDebug 0\norvantaenginetimeout   500\nOrvantaEngineTimeout x1\n"
+      "OrvantaSoundIconFolder \"/opt/ikony\"\n",
       &warning);
   EXPECT_EQ(c.default_voice, "Ewa Dwa");
+  EXPECT_EQ(c.icon_folder, "/opt/ikony");
   EXPECT_EQ(c.engine_timeout_ms, 1000) << "raised to the least";
   EXPECT_NE(warning.find("wiersz 6"), std::string::npos) << warning;
   ModuleConf missing = read_module_conf("/nonexistent/orvanta.conf", &warning);
   EXPECT_EQ(missing.default_voice, "");
   EXPECT_EQ(missing.engine_timeout_ms, 20000);
+  EXPECT_EQ(missing.icon_folder, "/usr/share/sounds/sound-icons/");
 }
 
 std::string words_of(const std::vector<Step> &steps) {
@@ -231,8 +250,11 @@ TEST(Plan, FirstClauseAloneThenSentencesWithTheirPauses) {
 }
 
 TEST(Plan, MarksBreaksAndTheKindsOfMessage) {
-  Settings spelling;
+  Settings spelling, capitals_spelt, capitals_icon;
   spelling.spelling_mode = "on";
+  spelling.cap_let_recogn = "spell";
+  capitals_spelt.cap_let_recogn = "spell";
+  capitals_icon.cap_let_recogn = "icon";
   struct Case {
     MessageKind kind;
     const char *data;
@@ -242,20 +264,38 @@ TEST(Plan, MarksBreaksAndTheKindsOfMessage) {
   const Settings plain;
   const Case cases[] = {
       {MessageKind::Speak, "<speak>Raz. <mark name=\"m\"/>Dwa.<break time=\"300ms\"/><mark name=\"k\"/></speak>", plain,
-       "S:Raz.:250|M:m|S:Dwa.:250|B:300|M:k"},
+       "S:Raz.:250|S:Dwa.:250@m=0.00|B:300|M:k"},
       {MessageKind::Speak, "<speak>Raz.<mark name=\"k\"/></speak>", plain, "S:Raz.:0|M:k"},
-      {MessageKind::Speak, "<speak>Ab</speak>", spelling, "S:a, be:0"},
+      // Orca's marks: one before every word, all inside one request.
+      {MessageKind::Speak,
+       "<speak><mark name=\"0:3\"/>Ala <mark name=\"4:6\"/>ma <mark name=\"7:11\"/>kota, <mark name=\"13:14\"/>"
+       "2 psy.</speak>",
+       plain, "S:Ala ma kota, 2 psy.:0@0:3=0.00@4:6=0.23@7:11=0.38@13:14=0.69"},
+      {MessageKind::Speak, "<speak>Raz <mark name=\"w\"/>dwa.<mark name=\"x\"/> Trzy.</speak>", plain,
+       "S:Raz dwa.:250@w=0.50|S:Trzy.:0@x=0.00"},
+      {MessageKind::Speak, "<speak>Ab<mark name=\"c\"/>C</speak>", spelling, "S:wielkie a, be, wielkie ce:0@c=0.53"},
+      {MessageKind::Speak, "<speak>Ab</speak>", spelling, "S:wielkie a, be:0"},
       {MessageKind::Speak, "<speak> \n </speak>", plain, ""},
       {MessageKind::Char, "ż", plain, "S:żet:0"},
+      {MessageKind::Char, "A", plain, "S:a:0"},
+      {MessageKind::Char, "Ł", capitals_spelt, "S:wielkie eł:0"},
+      {MessageKind::Char, "Ł", capitals_icon, "I:capital(wielkie)|S:eł:0"},
+      {MessageKind::Char, "ł", capitals_icon, "S:eł:0"},
       {MessageKind::Key, "control_c", plain, "S:kontrol ce:0"},
-      {MessageKind::SoundIcon, "window-close", plain, "S:window close:0"},
+      {MessageKind::SoundIcon, "window-close", plain, "I:window-close(window close)"},
   };
   for (const Case &c : cases) {
     std::string got;
     for (const Step &s : build_plan(c.kind, c.data, c.settings)) {
       if (!got.empty()) got += "|";
       if (s.kind == Step::Sentence) got += "S:" + s.text + ":" + std::to_string(s.ms);
+      for (const MarkAt &m : s.marks) {
+        char share[16];
+        std::snprintf(share, sizeof share, "%.2f", m.at);
+        got += "@" + m.name + "=" + share;
+      }
       if (s.kind == Step::Mark) got += "M:" + s.text;
+      if (s.kind == Step::Icon) got += "I:" + s.text + "(" + s.spoken + ")";
       if (s.kind == Step::Break) got += "B:" + std::to_string(s.ms);
     }
     EXPECT_EQ(got, c.expected) << c.data;
@@ -318,3 +358,81 @@ TEST(Prosody, TempoAndPitchChangeIndependently) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tone with a silent stretch: the engine's audible word boundary.
+std::vector<int16_t> tone_with_gap(int rate, double gap_from, double gap_to, double seconds) {
+  std::vector<int16_t> s(static_cast<size_t>(rate * seconds));
+  for (size_t i = 0; i < s.size(); ++i) {
+    double t = static_cast<double>(i) / rate;
+    s[i] = t >= gap_from && t < gap_to ? 0 : static_cast<int16_t>(12000 * std::sin(2 * M_PI * 200 * t));
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(Marks, ShareOfTheLettersMovedToANearPauseInOrder) {
+  const int rate = 22050;
+  std::vector<int16_t> speech = tone_with_gap(rate, 1.0, 1.1, 2.0);  // 44100 samples
+  struct Case {
+    std::vector<MarkAt> marks;
+    std::vector<double> seconds;  // expected, ±10 ms
+  };
+  const Case cases[] = {
+      {{{"a", 0.0}, {"b", 0.25}, {"c", 0.47}, {"d", 1.0}}, {0.0, 0.5, 1.05, 2.0}},  // c: to the pause's middle
+      {{{"far", 0.8}}, {1.6}},                                                   // no pause near: the estimate
+      {{{"x", 0.7}, {"y", 0.2}, {"z", 7.0}}, {1.4, 1.4, 2.0}},                  // in order, never past the end
+  };
+  for (const Case &c : cases) {
+    std::vector<size_t> at = mark_positions(speech, rate, c.marks);
+    ASSERT_EQ(at.size(), c.seconds.size());
+    for (size_t i = 0; i < at.size(); ++i)
+      EXPECT_NEAR(static_cast<double>(at[i]) / rate, c.seconds[i], 0.01) << c.marks[i].name;
+  }
+  EXPECT_EQ(mark_positions({}, rate, {{"e", 0.5}}), std::vector<size_t>{0}) << "no speech: at its start";
+}
+
+TEST(Icons, NamesFilesAndResampling) {
+  struct Name {
+    const char *name;
+    bool allowed;
+  };
+  for (const Name &n : {Name{"cembalo-1.wav", true}, Name{"capital", true}, Name{"../etc/passwd", false},
+                        Name{"a/b.wav", false}, Name{"..", false}, Name{"", false}})
+    EXPECT_EQ(icon_name_allowed(n.name), n.allowed) << n.name;
+
+  char pattern[] = "/tmp/sd-icons-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  // Stereo at 44100 Hz: 0.5 s, the left channel loud, the right silent.
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE *f = sf_open((dir + "/dzwonek.wav").c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<int16_t> frames(2 * 22050);
+  for (size_t i = 0; i < frames.size(); i += 2) frames[i] = 10000;
+  sf_writef_short(f, frames.data(), 22050);
+  sf_close(f);
+
+  EXPECT_EQ(icon_file(dir, "dzwonek"), dir + "/dzwonek.wav") << "the name without its .wav";
+  EXPECT_EQ(icon_file(dir + "/", "dzwonek.wav"), dir + "/dzwonek.wav");
+  EXPECT_EQ(icon_file(dir, "brak"), "");
+  EXPECT_EQ(icon_file(dir, "../" + dir.substr(5) + "/dzwonek.wav"), "") << "no way out of the folder";
+  std::vector<int16_t> mono;
+  std::string error;
+  ASSERT_TRUE(read_icon(dir + "/dzwonek.wav", 16000, &mono, &error)) << error;
+  EXPECT_EQ(mono.size(), 8000u) << "0.5 s at the voice's rate";
+  EXPECT_EQ(mono[4000], 5000) << "the channels mixed";
+  EXPECT_FALSE(read_icon(dir + "/brak.wav", 16000, &mono, &error));
+  EXPECT_NE(error.find("brak.wav"), std::string::npos) << error;
+  std::remove((dir + "/dzwonek.wav").c_str());
+  rmdir(dir.c_str());
+
+  const int16_t ramp[] = {0, 100, 200, 300};
+  EXPECT_EQ(resample(ramp, 8000, 16000), (std::vector<int16_t>{0, 50, 100, 150, 200, 250, 300, 300}));
+  EXPECT_EQ(resample(ramp, 16000, 8000), (std::vector<int16_t>{0, 200}));
+}
