@@ -7,7 +7,8 @@ pkgs="cmake make g++ clang libclang-rt-14-dev reuse pkg-config libgtest-dev libg
       libespeak-ng-dev espeak-ng-data sox libsox-fmt-base iproute2 util-linux hyperfine locales
       debhelper dpkg-dev fakeroot lintian man-db groff-base mandoc bash-completion
       libsonic-dev speech-dispatcher speech-dispatcher-espeak-ng pulseaudio pulseaudio-utils
-      libsndfile1-dev"
+      libsndfile1-dev
+      unicode-data unicode-cldr-core"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

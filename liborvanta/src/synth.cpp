@@ -10,11 +10,15 @@
 
 #include <unistd.h>
 
+#include <string>
+
 #include "audio.h"
+#include "conf.h"
 #include "error.h"
 #include "native.h"
 #include "orvanta.h"
 #include "sapi.h"
+#include "spoken.h"
 #include "synth.h"
 
 namespace orvanta {
@@ -28,10 +32,32 @@ void set_no_memory(char **error) {
   set_errno_error(error);
 }
 
+// The voice's "expand" key: the spoken-form stage is on unless it says no
+// (a value that is no boolean is refused when the voice opens).
+bool expands(const OrvaHandle *handle) {
+  const char *value = handle->section != nullptr ? conf_get(handle->section, "expand") : nullptr;
+  return value == nullptr || parse_bool(value) != 0;
+}
+
+// ISO-8859-2 text for the engine in its spoken form: the caller's own buffer
+// when the stage leaves it as it is, else `spoken`.  The bridge cuts trailing
+// blanks off the caller's text in place either way.
+char *spoken_iso2(OrvaHandle *handle, char *text, std::string *spoken) {
+  if (!expands(handle)) return text;
+  if (handle->mode == MODE_SAPI) trim_blank(text);
+  *spoken = spoken_form_iso2(text);
+  return *spoken == text ? text : spoken->data();
+}
+
 int request_fd(WaveHandler request) { return static_cast<int>(reinterpret_cast<intptr_t>(request)); }
 
 int16_t *sentence(OrvaHandle *handle, const char *text, int32_t *leading, int32_t *length, int32_t *trailing,
                   double factor, char **error) {
+  std::string spoken;
+  if (expands(handle)) {
+    spoken = spoken_form(text);
+    text = spoken.c_str();
+  }
   char *iso = ORVA_toiso2(text);
   if (iso == nullptr) {
     set_error(error, "Puste zdanie");
@@ -106,7 +132,8 @@ extern "C" ORVA_API int16_t *ORVA_getSentence(OrvaHandle *handle, const char *te
 
 extern "C" ORVA_API int16_t *ORVA_getWave(OrvaHandle *handle, char *text, int32_t *count, char **error) {
   try {
-    return fetch_wave(handle, text, count, error);
+    std::string spoken;
+    return fetch_wave(handle, spoken_iso2(handle, text, &spoken), count, error);
   } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through
     set_no_memory(error);
     return nullptr;
@@ -115,9 +142,12 @@ extern "C" ORVA_API int16_t *ORVA_getWave(OrvaHandle *handle, char *text, int32_
 
 extern "C" ORVA_API WaveHandler ORVA_initWave(OrvaHandle *handle, char *text, char **error) {
   try {
+    std::string spoken;
     switch (handle->mode) {
-      case MODE_NATIVE: return reinterpret_cast<WaveHandler>(static_cast<intptr_t>(native_send(handle, text, error)));
-      case MODE_SAPI: return sapi_send(handle, text, error);
+      case MODE_NATIVE:
+        text = spoken_iso2(handle, text, &spoken);
+        return reinterpret_cast<WaveHandler>(static_cast<intptr_t>(native_send(handle, text, error)));
+      case MODE_SAPI: return sapi_send(handle, spoken_iso2(handle, text, &spoken), error);
       default: set_error(error, "%s", kBadMode); return nullptr;
     }
   } catch (const std::exception &) {  // typed, so a thread cancellation unwinds through

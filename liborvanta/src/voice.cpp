@@ -127,6 +127,11 @@ OrvaHandle *open_voice(const char *name, const char *host, int port, char **erro
     orva_FreeConf(conf);
     return nullptr;
   }
+  if (const char *expand = conf_get(section, "expand"); expand != nullptr && parse_bool(expand) < 0) {
+    set_error(error, "Błędna wartość '%s' parametru 'expand' w sekcji [%s]", expand, section->name);
+    orva_FreeConf(conf);
+    return nullptr;
+  }
   // From here on the setup owns the model, on failure and on success.
   if (ascii_equal(mode, "native")) return native_setup(conf, section, host, port, error);
   if (ascii_equal(mode, "opensapi.rockbox")) return sapi_setup(conf, section, host, port, error);
