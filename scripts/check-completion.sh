@@ -43,6 +43,9 @@ check "orvanta-say --l" '--list-voices'
 check "orvanta-say --v" '--voice\n--version'
 check "orvanta-say -P " ''
 check "orvanta-say --type f" 'flac'
+check "orvanta-say --enc" '--encoding'
+check "orvanta-say --encoding ISO-8859-2" 'ISO-8859-2'
+check "orvanta-say -f t.txt --encoding CP125" 'CP1250\nCP1251\nCP1252\nCP1253\nCP1254\nCP1255\nCP1256\nCP1257\nCP1258'
 : >"$work/mowa.wav"
 cd "$work"
 check "orvanta-say -o mo" 'mowa.wav'

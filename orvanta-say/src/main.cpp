@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "input_text.h"
 #include "options.h"
 #include "orvanta.h"
 #include "player.h"
@@ -79,13 +80,13 @@ std::unique_ptr<say::Script> open_script(const Settings &s, bool *reading) {
   if (input == nullptr && s.words.empty() && isatty(0) != 1) input = "-";
   *reading = input != nullptr;
   if (input == nullptr) return std::make_unique<say::Script>(s.words.empty() ? "Test testowy" : join_words(s.words));
-  if (std::strcmp(input, "-") == 0) return std::make_unique<say::Script>(0, "standardowego wejscia");
+  if (std::strcmp(input, "-") == 0) return std::make_unique<say::Script>(0, "standardowego wejscia", s.encoding);
   int fd = open(input, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     std::fprintf(stderr, "orvanta-say: nie mozna otworzyc %s: %s\n", input, std::strerror(errno));
     return nullptr;
   }
-  return std::make_unique<say::Script>(fd, std::string("pliku ") + input);
+  return std::make_unique<say::Script>(fd, std::string("pliku ") + input, s.encoding);
 }
 
 struct Run {
@@ -179,6 +180,10 @@ int main(int argc, char **argv) {
   std::setlocale(LC_MESSAGES, "");
   std::setlocale(LC_CTYPE, "");
 
+  if (settings.encoding != nullptr && !say::known_encoding(settings.encoding)) {
+    std::fprintf(stderr, "orvanta-say: nieznane kodowanie: %s\n", settings.encoding);
+    return 1;
+  }
   bool reading = false;
   std::unique_ptr<say::Script> script = open_script(settings, &reading);
   if (script == nullptr) return 1;
@@ -193,6 +198,11 @@ int main(int argc, char **argv) {
       std::fflush(nullptr);
       _exit(1);
     }
+    return 1;
+  }
+  // Input that is no text is refused before a player starts.
+  if (!script->examine()) {
+    std::fprintf(stderr, "%s\n", script->error().c_str());
     return 1;
   }
   Run run = speak(settings, *script, reading, handle);

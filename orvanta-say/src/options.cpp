@@ -17,12 +17,13 @@ namespace say {
 
 namespace {
 
-enum LongOnly { opt_help = 256, opt_version, opt_type, opt_list_voices };
+enum LongOnly { opt_help = 256, opt_version, opt_type, opt_list_voices, opt_encoding };
 
 const option long_options[] = {
     {"help", no_argument, nullptr, opt_help},
     {"version", no_argument, nullptr, opt_version},
     {"file", required_argument, nullptr, 'f'},
+    {"encoding", required_argument, nullptr, opt_encoding},
     {"output", required_argument, nullptr, 'o'},
     {"type", required_argument, nullptr, opt_type},
     {"voice", required_argument, nullptr, 'v'},
@@ -39,6 +40,8 @@ const option long_options[] = {
 constexpr const char *options_help =
     "Opcje:\n"
     "  -f, --file PLIK      czyta tekst z pliku; '-' to standardowe wejscie\n"
+    "      --encoding KOD   kodowanie czytanego tekstu (nazwa iconv; domyslnie UTF-8,\n"
+    "                       a tekst spoza UTF-8 jako Windows-1250 lub ISO-8859-2)\n"
     "  -o, --output PLIK    zapisuje mowe do pliku (format wedlug nazwy); '-' to standardowe wyjscie\n"
     "      --type TYP       format pliku dla SoX (domyslnie wav dla '-o -')\n"
     "  -v, --voice GLOS     sekcja glosu w orvanta.cfg (domyslnie ewa)\n"
@@ -137,6 +140,7 @@ Settings parse_options(int argc, char **argv) {
       case 'o': s.output = optarg; break;
       case opt_type: s.type = optarg; break;
       case 'f': s.input = optarg; break;
+      case opt_encoding: s.encoding = optarg; break;
       case 'q': s.quiet = true; break;
       case 'j':
         if (!read_whole(optarg, 1, 64, &whole)) usage(program, usage_status, false);

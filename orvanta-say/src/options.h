@@ -21,6 +21,7 @@ struct Settings {
   const char *output = nullptr;   // a file, "-" for standard output, none for the sound card
   const char *type = nullptr;     // SoX's file type of the output
   const char *input = nullptr;    // -f: a file, or "-" for standard input
+  const char *encoding = nullptr; // --encoding: the read text's, by its iconv name
   bool quiet = false;
   int jobs = 0;                   // requests in flight; 0 chooses
   std::vector<std::string> words;

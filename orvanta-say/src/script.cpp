@@ -3,9 +3,12 @@
 #include "script.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <unistd.h>
+
+#include "input_text.h"
 
 namespace say {
 
@@ -22,7 +25,7 @@ Script::Script(std::string words) {
   complete_ = true;
 }
 
-Script::Script(int fd, std::string name) : name_(std::move(name)) {
+Script::Script(int fd, std::string name, const char *encoding) : name_(std::move(name)), encoding_(encoding) {
   reader_ = std::thread([this, fd] { read_all(fd); });
 }
 
@@ -44,6 +47,9 @@ void Script::read_all(int fd) {
   std::vector<sentences::Sentence> found;
   std::vector<char> buffer(read_size);
   std::string failure;
+  TextInput input(encoding_);
+  std::string text;
+  bool refused = false;
   for (;;) {
     ssize_t n = read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
@@ -52,17 +58,53 @@ void Script::read_all(int fd) {
       break;
     }
     if (n == 0) break;
-    splitter.feed(std::string_view(buffer.data(), static_cast<size_t>(n)), found);
+    refused = !input.feed(std::string_view(buffer.data(), static_cast<size_t>(n)), text);
+    if (refused) break;
+    note_choice(input);
+    splitter.feed(text, found);
+    if (!text.empty()) passed_check();
+    text.clear();
     if (!found.empty()) add(found);
   }
   if (fd != 0) close(fd);
+  if (!refused && failure.empty()) {
+    refused = !input.finish(text);
+    if (!refused) note_choice(input);
+    splitter.feed(text, found);
+  }
+  if (refused) {
+    failure = "orvanta-say: zawartosc " + name_ +
+              " nie jest tekstem (bajty zerowe lub sterujace); kodowanie tekstu podaje opcja --encoding";
+    found.clear();
+  }
   splitter.finish(found);
   add(found);
   std::lock_guard<std::mutex> lock(mutex_);
   if (lines_.empty() && failure.empty()) lines_.push_back({empty_text, sentences::Boundary::End});
   error_ = failure;
+  refused_ = refused;
   complete_ = true;
   changed_.notify_all();
+}
+
+void Script::note_choice(TextInput &input) {
+  std::string choice = input.take_choice();
+  if (!choice.empty())
+    std::fprintf(stderr, "orvanta-say: tekst %s nie jest w UTF-8; czytam go jako %s\n", name_.c_str(), choice.c_str());
+}
+
+void Script::passed_check() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!examined_) {
+    examined_ = true;
+    changed_.notify_all();
+  }
+}
+
+bool Script::examine() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return examined_ || complete_; });
+  return !refused_;
 }
 
 void Script::add(std::vector<sentences::Sentence> &found) {

@@ -16,6 +16,8 @@
 
 namespace say {
 
+class TextInput;
+
 struct Line {
   std::string text;
   sentences::Boundary boundary = sentences::Boundary::End;
@@ -25,8 +27,10 @@ class Script {
  public:
   // The words of the command line: one sentence, as given.
   explicit Script(std::string words);
-  // Reads fd to its end on a thread of its own; name is for messages.
-  Script(int fd, std::string name);
+  // Reads fd to its end on a thread of its own; name is for messages (in
+  // the genitive: "pliku x.txt"); encoding: an iconv name, or nullptr for
+  // UTF-8 with a guess at what is not.
+  Script(int fd, std::string name, const char *encoding = nullptr);
   ~Script();
   Script(const Script &) = delete;
   Script &operator=(const Script &) = delete;
@@ -37,6 +41,9 @@ class Script {
   bool total(size_t *count);
   // The read error that ended the input early, or "".
   std::string error();
+  // Waits until the input's first text has passed its check (or the input
+  // ended); false when the input was refused as not text (error() says why).
+  bool examine();
   // Ends the text here for every waiting and later get(), and leaves a
   // reader blocked on its input behind (detached): the process must then end
   // with _exit, without destroying this object.
@@ -45,6 +52,8 @@ class Script {
  private:
   void read_all(int fd);
   void add(std::vector<sentences::Sentence> &found);
+  void note_choice(TextInput &input);
+  void passed_check();
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -52,6 +61,9 @@ class Script {
   bool complete_ = false;
   std::string error_;
   std::string name_;
+  const char *encoding_ = nullptr;
+  bool examined_ = false;
+  bool refused_ = false;
   std::thread reader_;
 };
 

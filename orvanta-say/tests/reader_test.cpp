@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+#include <iconv.h>
+
 #include "say_fixture.h"
 
 using namespace saytest;
@@ -250,16 +252,138 @@ TEST_F(ReaderTest, ListVoicesForScripts) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(ReaderTest, BrokenBytesAndNulsDoNotStopTheReading) {
+TEST_F(ReaderTest, BrokenBytesAndLateNulsDoNotStopTheReading) {
   FakeEngine engine(reply_for);
   native_voice("ewa", engine.port());
-  const std::string text("Zdanie \xff\xfe pierwsze. Drugie \0 zdanie. Trzecie.", 45);
+  // UTF-8 with one broken byte; a NUL byte long after the start.
+  std::string text = "Zdanie \xff pierwsze, zażółć gęślą jaźń. ";
+  while (text.size() < 5000) text += "Trzecie zdanie dla wypełnienia tekstu. ";
+  text += std::string("Drugie \0 zdanie. Trzecie.", 25);
   Result r = run({"-j", "1", "-o", "out.wav"}, &text);
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   std::vector<std::string> lines = engine.lines();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(words_of(lines[1]), (std::vector<std::string>{"Drugie", "zdanie."}));
-  EXPECT_EQ(lines[2], "Trzecie.\n");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(words_of(lines[0]).back(), "ja\xBC\xF1.");
+  EXPECT_EQ(words_of(lines[lines.size() - 2]), (std::vector<std::string>{"Drugie", "zdanie."}));
+  EXPECT_EQ(lines.back(), "Trzecie.\n");
+}
+
+// A real fortune (Debian's fortunes-pl) in each encoding a Polish text comes
+// in: every encoding gives the engine what UTF-8 gives it.
+const std::string fortune =
+    "Do serwisu przyszedł rzeźnik oddać komputer do naprawy. Komputer był\n"
+    "niesamowicie zakrwawiony. Jak się okazało, rzeźnik urządzone miał\n"
+    "następująco swoje stanowisko pracy: po prawej kasa, po lewej pieniek do\n"
+    "rąbania, a po środku komputer. \"Śliczne!\" Źle.\n";
+
+std::string recode(const std::string &text, const char *to) {
+  iconv_t cd = iconv_open(to, "UTF-8");
+  std::string in = text, out(text.size() * 4 + 16, '\0');
+  char *ip = in.data(), *op = out.data();
+  size_t il = in.size(), ol = out.size();
+  iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+TEST_F(ReaderTest, EncodingsOfTheText) {
+  FakeEngine engine(reply_for);
+  native_voice("ewa", engine.port());
+  write_file("utf8.txt", fortune);
+  ASSERT_EQ(run({"-j", "1", "-o", "out.wav", "-f", "utf8.txt"}).status, 0);
+  const std::vector<std::string> expected = engine.lines();
+  ASSERT_EQ(expected.size(), 5u);
+  EXPECT_NE(expected[2].find("urz\xB1" "dzone"), std::string::npos);  // the ISO-8859-2 the engine takes
+  EXPECT_NE(expected[2].find("nast\xEApuj\xB1" "co"), std::string::npos);
+  const std::string note = "orvanta-say: tekst pliku t.txt nie jest w UTF-8; czytam go jako ";
+  struct Case {
+    const char *name;
+    std::string bytes;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"windows-1250", recode(fortune, "WINDOWS-1250"), {}, note + "Windows-1250\n"},
+      {"iso-8859-2", recode(fortune, "ISO-8859-2"), {}, note + "ISO-8859-2\n"},
+      {"a byte-order mark", "\xEF\xBB\xBF" + fortune, {}, ""},
+      {"given", recode(fortune, "ISO-8859-2"), {"--encoding", "ISO-8859-2"}, ""},
+      {"given, against the guess", recode(fortune, "CP1250"), {"--encoding=cp1250"}, ""},
+      {"given utf-16", recode(fortune, "UTF-16"), {"--encoding", "UTF-16"}, ""},
+  };
+  for (const Case &c : cases) {
+    engine.reset();
+    write_file("t.txt", c.bytes);
+    std::vector<std::string> args = {"-j", "1", "-o", "out.wav", "-f", "t.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = run(args);
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(engine.lines(), expected) << c.name;
+  }
+  // Standard input is read the same way.
+  engine.reset();
+  std::string cp = recode(fortune, "CP1250");
+  Result piped = run({"-j", "1", "-o", "out.wav"}, &cp);
+  EXPECT_EQ(piped.err, "orvanta-say: tekst standardowego wejscia nie jest w UTF-8; czytam go jako Windows-1250\n");
+  EXPECT_EQ(engine.lines(), expected);
+}
+
+TEST_F(ReaderTest, WhatIsNoTextIsRefused) {
+  FakeEngine engine(reply_for);
+  native_voice("ewa", engine.port());
+  std::ifstream self(SAY_BINARY, std::ios::binary);
+  std::string binary((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+  binary.resize(200000);
+  const std::string controls = std::string(600, '\x01') + "Ala ma kota. " + std::string(600, '\x02');
+  const std::string refusal = " nie jest tekstem (bajty zerowe lub sterujace); kodowanie tekstu podaje opcja --encoding\n";
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    const std::string *input;
+    std::string err;
+  } cases[] = {
+      {"a program", {"-f", "bin"}, nullptr, "orvanta-say: zawartosc pliku bin" + refusal},
+      {"a program on standard input", {}, &binary, "orvanta-say: zawartosc standardowego wejscia" + refusal},
+      {"control bytes", {"-f", "ctl"}, nullptr, "orvanta-say: zawartosc pliku ctl" + refusal},
+      {"an unknown encoding", {"-f", "ctl", "--encoding", "KLINGON-8"}, nullptr,
+       "orvanta-say: nieznane kodowanie: KLINGON-8\n"},
+  };
+  write_file("bin", binary);
+  write_file("ctl", controls);
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"-o", "out.wav"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = run(args, c.input);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_FALSE(fs::exists(cwd_ / "out.wav")) << c.name << ": a player was started";
+    EXPECT_TRUE(engine.lines().empty()) << c.name;
+  }
+}
+
+TEST_F(ReaderTest, HyphenatedWordsAreWholeAgain) {
+  FakeEngine engine(reply_for);
+  native_voice("ewa", engine.port());
+  struct Case {
+    const char *text;
+    const char *line;  // as the engine gets it
+  } cases[] = {
+      {"Trzeba to zmie-\nni\u0107 od razu.", "Trzeba to zmieni\xE6 od razu.\n"},
+      {"Trzeba to zmie\u00AD  \r\n   ni\u0107.", "Trzeba to zmieni\xE6.\n"},
+      // groff's rendering: U+2010, the next line indented with tabs and blanks by col -b
+      {"       grep szuka wzorc\u00F3w w ka\u017Cdym pli\u2010\n\t       ku.",
+       "grep szuka wzorc\xF3w w ka\xBF" "dym pliku.\n"},
+      {"Mamy e-\nmail.", "Mamy email.\n"},
+      {"Raz -\ndwa.", "Raz - dwa.\n"},
+  };
+  for (const auto &c : cases) {
+    engine.reset();
+    write_file("t.txt", c.text);
+    Result r = run({"-j", "1", "-o", "out.wav", "-f", "t.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(engine.lines(), std::vector<std::string>{c.line}) << c.text;
+  }
 }
 
 TEST_F(ReaderTest, ProgressLineOnATerminalOnly) {
