@@ -16,7 +16,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 lib=$(sed -n 's/^libdir=\${prefix}\///p' "$prefix"/lib*/pkgconfig/orvanta.pc 2>/dev/null || true)
 [ -n "$lib" ] || lib=lib
 missing=0
-for f in $(sed -e '/^#/d' -e "s|^LIB/|$lib/|" "$(dirname "$0")/installed-files"); do
+py=$(sed -n 's/^ORVANTA_PYTHON_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+for f in $(sed -e '/^#/d' -e "s|^LIB/|$lib/|" -e "s|^PY/|$py/|" "$(dirname "$0")/installed-files"); do
   if [ ! -e "$prefix/$f" ]; then echo "not installed: $f"; missing=1; fi
 done
 [ "$missing" -eq 0 ] || exit 1

@@ -25,7 +25,7 @@ trap 'rm -rf "$root" "$root.files"' EXIT
 sort "$root.files" | uniq -d | while read -r f; do echo "in two packages: $f"; done | grep . && fail=1
 
 # Man pages are compressed in a package; etc/ is the system's /etc.
-for f in $(sed -e '/^#/d' -e "s|^LIB/|lib/$ma/|" -e '/^etc\//!s|^|usr/|' "$here/installed-files"); do
+for f in $(sed -e '/^#/d' -e "s|^LIB/|lib/$ma/|" -e "s|^PY/|lib/python3/dist-packages/|" -e '/^etc\//!s|^|usr/|' "$here/installed-files"); do
   [ -e "$root/$f" ] || [ -e "$root/$f.gz" ] || bad "in no package: /$f"
 done
 for l in $(find "$root" -type l); do
@@ -49,6 +49,9 @@ u=$root/usr
 [ "$(echo ma | "$u/bin/phrase-driver" 2>&1 | head -n 1)" = "m 55" ] || bad "packaged phrase-driver does not load the module"
 [ "$(echo QUIT | "$u/lib/speech-dispatcher-modules/sd_orvanta" "$root/etc/speech-dispatcher/modules/orvanta.conf" 2>&1)" = "210 OK QUIT" ] ||
   bad "packaged sd_orvanta does not run"
+[ "$(ORVANTA_LIBRARY="$u/lib/$ma/liborvanta.so.0" PYTHONPATH="$u/lib/python3/dist-packages" \
+     /usr/bin/python3 -c 'import orvanta; print(orvanta.to_iso2("Zażółć"))' 2>&1)" = "Zażółć" ] ||
+  bad "packaged Python module orvanta does not load its library"
 
 # package | what its Depends must hold (space-separated) | what it must not name
 while IFS='|' read -r pkg need never; do
@@ -70,6 +73,7 @@ libvelmira-mbrola0||orvanta|velmira|espeak
 libvelmira-mbrola-dev|libvelmira-mbrola0_(=_@V@)|orvanta|espeak
 velmira-prep||orvanta|velmira|espeak
 speech-dispatcher-orvanta|liborvanta0_(>=_.*) speech-dispatcher libsonic0.*|velmira|espeak
+python3-orvanta|liborvanta0_(>=_@V@) python3:any|velmira|espeak
 TABLE
 [ "$fail" -eq 0 ] || exit 1
 echo "packages hold every installed file, with the right dependencies"
