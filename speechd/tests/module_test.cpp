@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include "module_driver.h"
 #include "orvanta.h"
@@ -40,6 +41,69 @@ size_t audio_samples(const std::vector<Event> &events) {
   size_t n = 0;
   for (const Event &e : events) n += e.samples.size();
   return n;
+}
+
+// Orca's markup of a text: a mark named "start:end" (character offsets of
+// the word) before every word, as Orca sends it and `spd-say -x` can.
+std::string orca_ssml(const std::string &text, std::vector<std::string> *names) {
+  std::string out = "<speak>";
+  size_t chars = 0;
+  bool in_word = false;
+  size_t word_start = 0, byte_start = 0;
+  auto close_word = [&](size_t end_chars, size_t end_bytes) {
+    std::string name = std::to_string(word_start) + ":" + std::to_string(end_chars);
+    names->push_back(name);
+    out += "<mark name=\"" + name + "\"/>" + text.substr(byte_start, end_bytes - byte_start);
+  };
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    bool cont = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    bool blank = text[i] == ' ';
+    if (!blank && !in_word) {
+      in_word = true;
+      word_start = chars;
+      byte_start = i;
+    } else if (blank && in_word) {
+      in_word = false;
+      close_word(chars, i);
+    }
+    if (blank) out += ' ';
+    if (!cont) ++chars;
+  }
+  if (in_word) close_word(chars, i);
+  return out + "</speak>";
+}
+
+std::vector<std::string> marks_of(const std::vector<Event> &events) {
+  std::vector<std::string> out;
+  for (const Event &e : events)
+    if (!e.audio && e.line.rfind("700-", 0) == 0) out.push_back(e.line.substr(4));
+  return out;
+}
+
+// Samples sent before each mark.
+std::vector<size_t> mark_offsets(const std::vector<Event> &events) {
+  std::vector<size_t> out;
+  size_t n = 0;
+  for (const Event &e : events) {
+    n += e.samples.size();
+    if (!e.audio && e.line.rfind("700-", 0) == 0) out.push_back(n);
+  }
+  return out;
+}
+
+void write_wav(const fs::path &p, int rate, int channels, double seconds, int16_t level) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE *f = sf_open(p.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  auto frames = static_cast<sf_count_t>(rate * seconds);
+  std::vector<int16_t> s(static_cast<size_t>(frames * channels));
+  for (size_t i = 0; i < s.size(); ++i) s[i] = (i / 20) % 2 == 0 ? level : static_cast<int16_t>(-level);
+  sf_writef_short(f, s.data(), frames);
+  sf_close(f);
 }
 
 class ModuleTest : public ::testing::Test {
@@ -384,6 +448,103 @@ TEST_F(ModuleTest, StopPauseAndQuitAreAnsweredWhileABridgeStalls) {
   close(stalled);
 }
 
+TEST_F(ModuleTest, OrcasMarksAreHeardWhereTheirWordsAreInOneRequest) {
+  const std::string text = "Porzuć wszystkie zmiany i wróć.";
+  std::vector<std::string> names;
+  std::string marked = orca_ssml(text, &names);
+  ASSERT_EQ(names.size(), 5u);
+  ModuleProcess &m = started();
+  m.send("SPEAK\n<speak>" + text + "</speak>\n.\n");
+  size_t plain = audio_samples(m.until("702 END"));
+  m.send("SPEAK\n" + marked + "\n.\n");
+  std::vector<Event> events = m.until("702 END");
+  EXPECT_EQ(ewa_.requests(), (std::vector<std::string>{iso(text), iso(text)})) << "the marks cut nothing";
+  EXPECT_EQ(audio_samples(events), plain);
+  EXPECT_EQ(marks_of(events), names) << "every mark, in order";
+  // The fake engine's speech is even: each mark where its share of the letters is.
+  const double letters = 26, before[] = {0, 6, 15, 21, 22};
+  std::vector<size_t> at = mark_offsets(events);
+  ASSERT_EQ(at.size(), 5u);
+  double speech = FakeEngine::speech_samples(iso(text).size());
+  for (size_t i = 0; i < at.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(at[i]), before[i] / letters * speech, 300.0) << names[i];
+}
+
+TEST_F(ModuleTest, SoundIconsArePlayedAtTheVoicesRate) {
+  fs::create_directories(dir_ / "icons");
+  write_wav(dir_ / "icons" / "dzwonek.wav", 16000, 1, 0.25, 8000);
+  write_wav(dir_ / "icons" / "capital", 44100, 2, 0.1, 8000);
+  write_file(dir_ / "orvanta.conf", "OrvantaDefaultVoice \"ewa\"\nOrvantaSoundIconFolder \"" + (dir_ / "icons").string() + "\"\n");
+  ModuleProcess &m = started();
+  m.send("SOUND_ICON\ndzwonek.wav\n.\n");
+  std::vector<Event> icon = m.until("702 END");
+  EXPECT_EQ(lines_of(icon).back(), "702 END");
+  EXPECT_NEAR(static_cast<double>(audio_samples(icon)), 0.25 * 22050, 2.0);
+  int peak = 0;
+  for (const Event &e : icon)
+    for (int16_t v : e.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  EXPECT_NEAR(peak, 4000, 2) << "at the message's volume";
+  m.send("SOUND_ICON\ndzwonek\n.\n");
+  EXPECT_NEAR(static_cast<double>(audio_samples(m.until("702 END"))), 0.25 * 22050, 2.0) << "the name without .wav";
+  EXPECT_TRUE(ewa_.requests().empty()) << "nothing spoken";
+  m.send("SOUND_ICON\nbrak-ikony\n.\n");
+  m.until("702 END");
+  EXPECT_EQ(ewa_.requests(), std::vector<std::string>{"brak ikony"}) << "a name without a file is spoken";
+  for (std::string bad : {"../icons/dzwonek.wav", "icons/dzwonek.wav", ".."}) {
+    m.send("SOUND_ICON\n" + (bad[0] == '.' ? "." + bad : bad) + "\n.\n");  // a leading dot is doubled
+    EXPECT_EQ(m.next_line(), "202 OK RECEIVING MESSAGE");
+    EXPECT_EQ(m.next_line(), "301 ERROR CANT SPEAK") << bad;
+  }
+  // A capital letter, by cap_let_recogn.
+  struct Case {
+    const char *mode;
+    std::string spoken;
+    size_t icon_samples;
+  };
+  const Case cases[] = {{"spell", iso("wielkie a"), 0}, {"icon", "a", 2205}, {"none", "a", 0}};
+  for (const Case &c : cases) {
+    set(m, std::string("cap_let_recogn=") + c.mode + "\n");
+    ewa_.forget();
+    m.send("CHAR\nA\n.\n");
+    std::vector<Event> events = m.until("702 END");
+    EXPECT_EQ(ewa_.requests(), std::vector<std::string>{c.spoken}) << c.mode;
+    size_t speech = audio_samples(events) - c.icon_samples;
+    EXPECT_NEAR(static_cast<double>(speech), FakeEngine::speech_samples(c.spoken.size()), 300.0) << c.mode;
+  }
+  m.send("QUIT\n");
+  m.wait_exit(3000);
+  EXPECT_NE(m.log().find("nie jest nazwą pliku"), std::string::npos) << m.log();
+}
+
+TEST_F(ModuleTest, OversizeMessagesAreRefusedAndHugeEntityRunsStopAtOnce) {
+  ModuleProcess &m = started();
+  // 5 MB on one line, then the same in lines of 1000 bytes.
+  for (bool lines : {false, true}) {
+    std::string data;
+    for (int i = 0; i < 5000; ++i) data += std::string(999, 'a') + (lines ? '\n' : 'b');
+    m.send("SPEAK\n" + data + "\n.\n");
+    EXPECT_EQ(m.next_line(), "202 OK RECEIVING MESSAGE");
+    EXPECT_EQ(m.next_line(), "301 ERROR CANT SPEAK") << (lines ? "lines" : "one line");
+  }
+  m.send("SPEAK\n<speak>Po wszystkim.</speak>\n.\n");
+  EXPECT_EQ(lines_of(m.until("702 END")).back(), "702 END") << "and it goes on serving";
+  auto sent = sdtest::Clock::now();
+  m.send("SPEAK\n<speak>" + std::string(1 << 20, '&') + "</speak>\n.\n");
+  EXPECT_EQ(m.next_line(), "202 OK RECEIVING MESSAGE");
+  EXPECT_EQ(m.next_line(), "200 OK SPEAKING");
+  EXPECT_LT(sdtest::ms_since(sent), 2000) << "read and planned in linear time";
+  m.until("701 BEGIN");
+  auto stopped = sdtest::Clock::now();
+  m.send("STOP\n");
+  std::vector<Event> rest = m.until("703 STOP", 3000);
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(rest.back().line, "703 STOP");
+  EXPECT_LT(sdtest::ms_since(stopped), 500);
+  m.send("QUIT\n");
+  m.wait_exit(3000);
+  EXPECT_NE(m.log().find("dłuższe niż 4194304 bajtów"), std::string::npos) << m.log();
+}
+
 TEST_F(ModuleTest, BrokenConfigurationFailsInitWithTheLibraryMessage) {
   write_cfg("[ewa]\nmode = native\nthis line is broken\n");
   ModuleProcess &m = start();
@@ -460,6 +621,62 @@ TEST_F(ModuleTest, EngineIsStartedAtInitAndTheFirstMessageWaitsForIt) {
   m.wait_exit(3000);
   // A second engine started for the message could not have had the port.
   EXPECT_EQ(m.log().find("nie mozna nasluchiwac"), std::string::npos) << m.log();
+}
+
+// The longest run of near-silence (below 1 % of the peak) between the first
+// and the last sound of the samples.
+size_t longest_inner_silence(const std::vector<int16_t> &s) {
+  int peak = 0;
+  for (int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  size_t longest = 0, run = 0;
+  bool sound = false;
+  for (int16_t v : s) {
+    if (std::abs(static_cast<int>(v)) * 100 > peak) {
+      if (sound) longest = std::max(longest, run);
+      sound = true;
+      run = 0;
+    } else {
+      ++run;
+    }
+  }
+  return longest;
+}
+
+std::vector<int16_t> all_audio(const std::vector<Event> &events) {
+  std::vector<int16_t> out;
+  for (const Event &e : events) out.insert(out.end(), e.samples.begin(), e.samples.end());
+  return out;
+}
+
+TEST_F(ModuleTest, OrcasMarkedMarkupSoundsAsThePlainTextWithTheRealEngine) {
+  int port = testnet::free_port();
+  std::ifstream voice(ENGINE_VOICE);
+  std::ofstream quick(dir_ / "voice");
+  quick << voice.rdbuf() << "idle = 1\n";
+  quick.close();
+  write_cfg("[ewa]\nmode = native\nfrequency = 22050\nrespawn = yes\nport = " + std::to_string(port) +
+            "\nivonacl = " + ENGINE_BINARY + "\nvoice = " + (dir_ / "voice").string() + "\n");
+  ModuleProcess &m = started();
+  for (const std::string text : {"Porzuć wszystkie zmiany i wróć do poprzedniego okna programu przycisk.",
+                                 "Plik, Edycja, Widok. Zapisz zmiany w dokumencie przed zamknięciem?"}) {
+    std::vector<std::string> names;
+    std::string marked = orca_ssml(text, &names);
+    m.send("SPEAK\n<speak>" + text + "</speak>\n.\n");
+    std::vector<int16_t> plain = all_audio(m.until("702 END", 15000));
+    m.send("SPEAK\n" + marked + "\n.\n");
+    std::vector<Event> events = m.until("702 END", 15000);
+    std::vector<int16_t> with_marks = all_audio(events);
+    ASSERT_GT(plain.size(), 22050u) << text;
+    double ratio = static_cast<double>(with_marks.size()) / static_cast<double>(plain.size());
+    size_t gap_plain = longest_inner_silence(plain), gap_marked = longest_inner_silence(with_marks);
+    std::printf("marked/plain %.3f, longest silence %.1f ms marked, %.1f ms plain: %s\n", ratio,
+                gap_marked * 1000.0 / 22050, gap_plain * 1000.0 / 22050, text.c_str());
+    EXPECT_LE(ratio, 1.03) << text;
+    EXPECT_LE(gap_marked, gap_plain) << text;
+    EXPECT_EQ(marks_of(events), names) << "every mark, in order: " << text;
+  }
+  pid_t engine = listener_of(port);
+  if (engine > 0) kill(engine, SIGTERM);
 }
 #endif
 
