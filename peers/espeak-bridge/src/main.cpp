@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // espeak-bridge: listens on 127.0.0.1, serves each connection in a thread of
 // its own, and stops by itself after an idle time.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,7 +32,7 @@ constexpr int kMaxSessions = 64;
 
 const char kUsage[] =
     "Uzycie: espeak-bridge [--port N] [--idle SEKUNDY] [--dir KATALOG] [--engines PLIK]\n"
-    "                      [--client-timeout SEKUNDY]\n"
+    "                      [--client-timeout SEKUNDY] [--workers N]\n"
     "Zastepczy serwer mostu SAPI: protokol liniowy na 127.0.0.1, mowa z espeak-ng.\n"
     "  --port N            port TCP (domyslnie 8765; 0: dowolny wolny, wypisany na wyjscie)\n"
     "  --idle SEKUNDY      konczy prace po tylu sekundach bez polaczen (domyslnie 300; 0: nigdy)\n"
@@ -39,14 +40,20 @@ const char kUsage[] =
     "  --engines PLIK      lista glosow: numer:glos-espeak:nazwa:plec:jezyk:producent\n"
     "  --client-timeout S  sekundy na kazde polecenie (caly wiersz, liczac od poprzedniej\n"
     "                      odpowiedzi) i na odebranie kazdej odpowiedzi (domyslnie 10)\n"
+    "  --workers N         syntezy naraz, 1..64 (domyslnie po jednej na procesor\n"
+    "                      dostepny serwerowi, najwyzej 16, najwyzej jedna na 64 MiB\n"
+    "                      MemAvailable); synteza klienta, ktory sie rozlaczy (lub\n"
+    "                      zamknie swoja strone wysylania), jest przerywana\n"
     "  --any-user          obsluguje procesy kazdego uzytkownika; bez tej opcji tylko\n"
     "                      uzytkownika, ktory uruchomil serwer\n"
-    "Polecenie moze miec najwyzej 65536 bajtow przed znakiem LF.\n";
+    "Polecenie moze miec najwyzej 65536 bajtow przed znakiem LF; bajt NUL jest\n"
+    "czytany jak odstep.\n";
 
 struct Options {
   int port = 8765;
   int idle = 300;
   int client_timeout = 10;
+  int workers = standin::default_workers();
   std::string dir = ".";
   std::string engines;
   bool any_user = false;
@@ -73,7 +80,8 @@ int parse_options(int argc, char **argv, Options *o) {
       o->any_user = true;
       continue;
     }
-    if (a != "--port" && a != "--idle" && a != "--client-timeout" && a != "--dir" && a != "--engines") {
+    if (a != "--port" && a != "--idle" && a != "--client-timeout" && a != "--workers" && a != "--dir" &&
+        a != "--engines") {
       std::fprintf(stderr, "%s: nieznana opcja '%s'\n%s", kProgram, argv[i], kUsage);
       return 3;
     }
@@ -86,6 +94,7 @@ int parse_options(int argc, char **argv, Options *o) {
     if (a == "--port") ok = parse_number(v, 0, 65535, &o->port);
     else if (a == "--idle") ok = parse_number(v, 0, 1000000, &o->idle);
     else if (a == "--client-timeout") ok = parse_number(v, 1, 3600, &o->client_timeout);
+    else if (a == "--workers") ok = parse_number(v, 1, 64, &o->workers);
     else if (a == "--dir") o->dir = v;
     else o->engines = v;
     if (!ok) {
@@ -145,6 +154,7 @@ using Clock = std::chrono::steady_clock;
 // client that trickles its bytes is dropped as surely as a silent one.
 void serve(int fd, const bridge::Service &service, int timeout_s) {
   bridge::Session session;
+  session.client = fd;
   std::string buffer;
   bool discarding = false;  // inside a line that was too long
   char chunk[8192];
@@ -155,6 +165,8 @@ void serve(int fd, const bridge::Service &service, int timeout_s) {
       bool too_long = !discarding && nl > kMaxLine;
       std::string line = buffer.substr(0, nl);
       buffer.erase(0, nl + 1);
+      // A NUL is no end of the line: as a blank, the rest still counts.
+      std::replace(line.begin(), line.end(), '\0', ' ');
       std::string reply;
       if (too_long) reply = "501 Zbyt dluga linia\n";
       else if (!discarding) reply = bridge::answer(service, session, line);
@@ -191,6 +203,7 @@ struct Activity {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--synth-worker") == 0) return bridge::synth_worker_main();
   Options o;
   if (int r = parse_options(argc, argv, &o); r >= 0) return r;
   std::signal(SIGPIPE, SIG_IGN);
@@ -212,6 +225,12 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s: nie mozna uruchomic espeak-ng\n", kProgram);
     return 1;
   }
+  bridge::SynthPool pool;
+  if (!pool.start(o.workers)) {
+    std::fprintf(stderr, "%s: nie mozna uruchomic procesow syntezy: %s\n", kProgram, std::strerror(errno));
+    return 1;
+  }
+  service.pool = &pool;
   int port = 0;
   int listener = listen_on(o.port, &port);
   if (listener < 0) {

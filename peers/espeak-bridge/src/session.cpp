@@ -70,12 +70,10 @@ std::string speak(const Service &service, const Session &session, std::string_vi
   if (trimmed(text).empty()) return "501 Pusty tekst\n";
   const Engine &engine = session.engine != nullptr ? *session.engine : service.engines.front();
   std::vector<int16_t> samples;
-  bool made;
-  {
-    std::lock_guard<std::mutex> lock(service.speech);
-    made = synthesize(engine, session.volume, session.rate, standin::speakable(text), &samples);
-  }
-  if (!made) return "503 Blad syntezy\n";
+  Synthesis made =
+      service.pool->synthesize(session.client, engine, session.volume, session.rate, standin::speakable(text), &samples);
+  if (made == Synthesis::client_gone) return {};  // nobody to answer
+  if (made != Synthesis::made) return "503 Blad syntezy\n";
   std::string wav = make_wav(samples, service.sample_rate);
   if (session.pipe) return "200:wav:" + std::to_string(wav.size()) + "\n" + wav;
   if (!write_file(service.dir, session.out_file, wav)) return "504 Nie mozna zapisac pliku\n";

@@ -11,9 +11,9 @@ namespace bridge {
 namespace {
 
 int collect(short *wav, int count, espeak_EVENT *events) {
-  auto *out = static_cast<std::vector<int16_t> *>(events->user_data);
-  if (wav != nullptr && count > 0 && out != nullptr) out->insert(out->end(), wav, wav + count);
-  return 0;
+  auto *sink = static_cast<SampleSink *>(events->user_data);
+  if (sink == nullptr) return 0;
+  return sink->take(wav, wav != nullptr && count > 0 ? count : 0) ? 0 : 1;  // 1 stops espeak-ng
 }
 
 void put16(std::string &s, uint32_t v) {
@@ -29,21 +29,21 @@ void put32(std::string &s, uint32_t v) {
 }  // namespace
 
 int speech_init() {
-  int sample_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+  // Chunks of 60 ms of speech, each made in some 50 microseconds: a client
+  // that has gone is noticed at the next one.
+  int sample_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 60, nullptr, 0);
   if (sample_rate > 0) espeak_SetSynthCallback(collect);
   return sample_rate;
 }
 
-bool synthesize(const Engine &engine, int volume, int rate, const std::string &text,
-                std::vector<int16_t> *samples) {
-  if (espeak_SetVoiceByName(engine.espeak_voice.c_str()) != EE_OK) return false;
+bool synthesize(const std::string &espeak_voice, int volume, int rate, const std::string &text, SampleSink *sink) {
+  if (espeak_SetVoiceByName(espeak_voice.c_str()) != EE_OK) return false;
   // SAPI rates run from -10 to 10, each step about a tenth of a tripling.
   int wpm = static_cast<int>(175.0 * std::pow(3.0, rate / 10.0));
   espeak_SetParameter(espeakRATE, wpm, 0);
   espeak_SetParameter(espeakVOLUME, volume, 0);
-  samples->clear();
   espeak_ERROR r = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
-                                espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, samples);
+                                espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, sink);
   return r == EE_OK && espeak_Synchronize() == EE_OK;
 }
 

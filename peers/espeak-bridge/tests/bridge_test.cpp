@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -30,13 +31,18 @@ namespace fs = std::filesystem;
 // The bridge on a free port, ended by its pid when the test ends.
 class Bridge {
  public:
-  explicit Bridge(std::vector<std::string> extra) {
+  // Its standard error goes to `err_path` when one is given.
+  explicit Bridge(std::vector<std::string> extra, const std::string &err_path = "") {
     int out[2];
     if (pipe(out) != 0) return;
     std::vector<std::string> args = {ESPEAK_BRIDGE, "--port", "0", "--idle", "20"};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {
+      if (!err_path.empty()) {
+        int e = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        dup2(e, 2);
+      }
       dup2(out[1], 1);
       close(out[0]);
       close(out[1]);
@@ -108,7 +114,13 @@ class Client {
   std::string bytes(size_t n) {
     std::string out(n, '\0');
     size_t got = 0;
-    while (got < n && read_bytes(&out[got], 1)) ++got;
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (got == n || poll(&p, 1, 10000) != 1) break;
+      ssize_t r = recv(fd_, &out[got], n - got, 0);
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
     out.resize(got);
     return out;
   }
@@ -184,7 +196,7 @@ TEST(EspeakBridge, AnswersEveryCommandWithACodedLine) {
   Client c(bridge.port());
   ASSERT_TRUE(c.ok());
   struct {
-    const char *command, *reply;
+    std::string command, reply;
   } rows[] = {
       {"setEngine 2", "200 OK"},        {"setEngine 99", "501 Nieznany silnik"},
       {"setEngine x", "501 Nieznany silnik"},
@@ -195,6 +207,7 @@ TEST(EspeakBridge, AnswersEveryCommandWithACodedLine) {
       {"speakMe Ala ma kota", "502 Brak polecenia outFile"},
       {"outFile pipe", "200 OK"},       {"speakMe   ", "501 Pusty tekst"},
       {"hello", "500 Nieznane polecenie"}, {"", "500 Nieznane polecenie"},
+      {std::string("setVol\0 50", 10), "200 OK"},  // a NUL is a blank
   };
   for (const auto &row : rows) EXPECT_EQ(c.ask(row.command), row.reply) << row.command;
 }
@@ -395,7 +408,8 @@ TEST(EspeakBridge, RejectsBadArgumentsAndEngineFiles) {
   struct {
     std::string args;
     int status;
-  } rows[] = {{"--port 70000", 3}, {"--idle", 3}, {"--bogus", 3}, {bad_engines, 2}, {"--help", 0}};
+  } rows[] = {{"--port 70000", 3}, {"--idle", 3}, {"--bogus", 3}, {"--workers 0", 3}, {"--workers 65", 3},
+               {bad_engines, 2}, {"--help", 0}};
   for (const auto &row : rows) {
     std::string cmd = std::string(ESPEAK_BRIDGE) + " " + row.args + " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
@@ -404,6 +418,7 @@ TEST(EspeakBridge, RejectsBadArgumentsAndEngineFiles) {
   // Each message names what it refused.
   struct { const char *args, *message; } said[] = {
       {"--port 70000", "bledna wartosc '70000' opcji --port"},
+      {"--workers x", "bledna wartosc 'x' opcji --workers"},
       {"--bogus", "nieznana opcja '--bogus'"},
       {"--idle", "brak wartosci opcji '--idle'"},
   };
@@ -430,6 +445,110 @@ TEST(EspeakBridge, OffersTheEnginesOfItsFile) {
   EXPECT_EQ(c.line(), "200 OK");
   EXPECT_EQ(c.ask("setEngine 1"), "501 Nieznany silnik");
   EXPECT_EQ(c.ask("setEngine 7"), "200 OK");
+}
+
+
+// The WAV of one speakMe in the stream dialect, "" when none came.
+std::string spoken(Client &c, const std::string &text, int wait_ms = 60000) {
+  c.send_text("speakMe " + text + "\n");
+  std::string head = c.line(wait_ms);
+  if (head.rfind("200:wav:", 0) != 0) return "";
+  return c.bytes(std::stoul(head.substr(8)));
+}
+
+std::string long_polish(int sentences) {
+  std::string text;
+  for (int i = 0; i < sentences; ++i) text += "Ala ma kota, a kot ma Alę. ";
+  return text;
+}
+
+// The bridge's standard error in a file of the test's own.
+struct Log {
+  TempDir dir;
+  std::string path = (dir.path / "stderr").string();
+  bool says(const std::string &what) const {
+    std::ifstream in(path);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return all.find(what) != std::string::npos;
+  }
+  // Milliseconds until it says `what`, 5000 when it does not within that.
+  double ms_until(const std::string &what) const {
+    auto t0 = std::chrono::steady_clock::now();
+    double waited = 0;
+    while (!says(what) && waited < 5000) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    return waited;
+  }
+};
+
+const char kStopped[] = "synteza przerwana";
+
+// Two clients' syntheses overlap: a short text asked for while a long one is
+// being made comes back whole, and only then does the long one's client
+// leave, which stops a synthesis still under way.
+TEST(EspeakBridge, SynthesisesForTwoClientsAtOnce) {
+  Log log;
+  Bridge bridge({"--workers", "2"}, log.path);
+  ASSERT_GT(bridge.port(), 0);
+  Client quick(bridge.port());
+  ASSERT_TRUE(quick.ok());
+  EXPECT_EQ(quick.ask("outFile pipe"), "200 OK");
+  auto t0 = std::chrono::steady_clock::now();
+  auto ms = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
+  {
+    Client slow(bridge.port());
+    ASSERT_TRUE(slow.ok());
+    EXPECT_EQ(slow.ask("outFile pipe"), "200 OK");
+    slow.send_text("speakMe " + long_polish(2000) + "\n");  // seconds of synthesis
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // under way
+    double asked = ms();
+    expect_speech_wav(spoken(quick, "Tak, to prawda."));
+    double answered = ms();
+    RecordProperty("short_asked_ms", std::to_string(asked));
+    RecordProperty("short_answered_ms", std::to_string(answered));
+    EXPECT_FALSE(slow.readable());
+    EXPECT_FALSE(log.says(kStopped));
+  }
+  EXPECT_LT(log.ms_until(kStopped), 5000) << "the long synthesis had ended before the short one was answered";
+}
+
+// A client that closes in the middle of a long synthesis stops it: the
+// bridge says so within a bounded time, and its only worker is free again.
+TEST(EspeakBridge, StopsTheSynthesisOfAClientThatHasGone) {
+  Log log;
+  Bridge bridge({"--workers", "1"}, log.path);
+  ASSERT_GT(bridge.port(), 0);
+  {
+    Client gone(bridge.port());
+    ASSERT_TRUE(gone.ok());
+    EXPECT_EQ(gone.ask("outFile pipe"), "200 OK");
+    gone.send_text("speakMe " + long_polish(2000) + "\n");  // over an hour of speech
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(gone.readable());
+    ASSERT_FALSE(log.says(kStopped));
+  }
+  double stopped = log.ms_until(kStopped);
+  EXPECT_LT(stopped, 500) << "the synthesis went on after its client had gone";
+  RecordProperty("stop_ms", std::to_string(stopped));
+  std::printf("stopped %.1f ms after the close\n", stopped);
+  Client next(bridge.port());
+  EXPECT_EQ(next.ask("outFile pipe"), "200 OK");
+  expect_speech_wav(spoken(next, "Dzień dobry."));
+}
+
+// A NUL in the text is a blank: the words after it are spoken too.
+TEST(EspeakBridge, ANulInTheTextIsABlank) {
+  Bridge bridge({"--workers", "1"});
+  Client c(bridge.port());
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(c.ask("outFile pipe"), "200 OK");
+  std::string with_nul = spoken(c, std::string("Tak.\0 Nie, to jeszcze nie koniec.", 34));
+  std::string blank = spoken(c, "Tak.  Nie, to jeszcze nie koniec.");
+  std::string cut = spoken(c, "Tak.");
+  EXPECT_GT(with_nul.size(), cut.size() * 2);
+  EXPECT_EQ(with_nul.size(), blank.size());
 }
 
 }  // namespace
