@@ -181,6 +181,21 @@ int native_connect(OrvaHandle *handle, char **error) {
     set_errno_error(error);
     return -1;
   }
+  // Threads and processes of this user that all find the engine missing
+  // start it once: the others wait here for the starter, then reach its
+  // engine with the connect below.
+  StartLock lock(start_key(&handle->nativeAddr).c_str(), respawn_patience_ms + handle->timeout);
+  fd = try_connect(handle);
+  if (fd >= 0) return fd;
+  if (fd != -2) {
+    set_connect_error(error, &handle->nativeAddr, fd == -3);
+    return -1;
+  }
+  if (lock.timed_out()) {
+    errno = ETIMEDOUT;
+    set_errno_error(error);
+    return -1;
+  }
   end_earlier_client(handle);
   Spawned client = start_client(handle);
   if (client.pid < 0) {

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <exception>
 #include <new>
+#include <string>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -67,6 +68,12 @@ int connect_timeout(int fd, const struct sockaddr_in *addr, int budget_ms) {
   }
   if (fcntl(fd, F_SETFL, flags) < 0) return -1;
   return 0;
+}
+
+std::string start_key(const struct sockaddr_in *addr) {
+  char host[INET_ADDRSTRLEN] = "?";
+  inet_ntop(AF_INET, &addr->sin_addr, host, sizeof host);
+  return std::string(host) + "-" + std::to_string(ntohs(addr->sin_port));
 }
 
 long long monotonic_ms() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include <netinet/in.h>
 
@@ -42,6 +43,8 @@ FILE *socket_stream(int fd, ReadLimit limit = {}, ReadLimit **live = nullptr);
 // may need to wait on the socket.  errno is the failing step's.
 FILE *connect_stream(const struct sockaddr_in *addr, int timeout_ms, int *fd, ReadLimit limit = {},
                      ReadLimit **live = nullptr, bool *foreign = nullptr);
+// The name of an address among the user's lock files: "127.0.0.1-9123".
+std::string start_key(const struct sockaddr_in *addr);
 // Waits up to ms for fd to become readable: 1 readable, 0 timed out, -1 error.
 int wait_readable(int fd, int ms);
 

@@ -102,8 +102,22 @@ Attempt connect_started(void *context) {
   return c->foreign ? Attempt::stop : Attempt::retry;
 }
 
-// sapi_autospawn, keeping the socket of the connection it makes.
-FILE *spawn_bridge(OrvaHandle *handle, int *fd, bool *foreign) {
+// sapi_autospawn, keeping the socket of the connection it makes.  One
+// start at a time for the bridge's address: with reuse_running, a bridge
+// that another thread or process started while this one waited for the
+// lock is taken instead of starting another.
+FILE *spawn_bridge(OrvaHandle *handle, int *fd, bool *foreign, bool reuse_running) {
+  StartLock lock(start_key(&handle->sapiAddr).c_str(), kSpawnPatienceMs + handle->timeout);
+  if (reuse_running) {
+    bool other = false;
+    if (FILE *running = connect_bridge(handle, fd, &other)) return running;
+    if (foreign != nullptr) *foreign = other;
+    if (other) return nullptr;
+  }
+  if (lock.timed_out()) {
+    errno = ETIMEDOUT;
+    return nullptr;
+  }
   // Everything the child needs is made here: between fork and exec only
   // async-signal-safe calls are allowed.
   std::unique_ptr<char, decltype(&std::free)> command(sapi_spawn_command(handle->spawncmd, handle->sapiPort),
@@ -342,39 +356,35 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
     return setup_failed(conf, handle, sapi_free);
   }
 
+  // Connect, else start the bridge (when allowed) and connect; then ask
+  // for the engines.  A bridge that does not begin to answer within a
+  // second is started in a second round, when allowed and not started in
+  // the first, and asked again without a second wait.
   bool started = false;
   bool foreign = false;
   int fd = -1;
   FILE *stream = connect_bridge(handle, &fd, &foreign);
-  if (stream == nullptr && handle->autospawn == 1 && !foreign) {
-    stream = spawn_bridge(handle, &fd, &foreign);
-    started = true;
-  }
-  if (stream == nullptr) {
-    set_connect_error(error, &handle->sapiAddr, foreign);
-    return setup_failed(conf, handle, sapi_free);
-  }
-  send_line(stream, "getEngine");
-  int ready = wait_readable(fd, 1000);
-  if (ready < 0) {
-    close_keep_errno(stream);
-    set_errno_error(error);
-    return setup_failed(conf, handle, sapi_free);
-  }
-  if (ready == 0) {
-    std::fclose(stream);
-    stream = nullptr;
-    if (handle->autospawn == 1 && !started) {
-      stream = spawn_bridge(handle, &fd, &foreign);
+  for (int round = 0;; ++round) {
+    if (stream == nullptr && handle->autospawn == 1 && !started && !foreign) {
+      stream = spawn_bridge(handle, &fd, &foreign, round == 0);
       started = true;
-    } else {
-      errno = ETIMEDOUT;
     }
     if (stream == nullptr) {
       set_connect_error(error, &handle->sapiAddr, foreign);
       return setup_failed(conf, handle, sapi_free);
     }
     send_line(stream, "getEngine");
+    if (round > 0) break;
+    int ready = wait_readable(fd, 1000);
+    if (ready > 0) break;
+    if (ready < 0) {
+      close_keep_errno(stream);
+      set_errno_error(error);
+      return setup_failed(conf, handle, sapi_free);
+    }
+    std::fclose(stream);
+    stream = nullptr;
+    errno = ETIMEDOUT;
   }
   int32_t engine = -1;
   bool chosen = sapi_find_engine(stream, voice, &engine);
@@ -403,7 +413,7 @@ void sapi_free(OrvaHandle *handle) {
 
 FILE *sapi_autospawn(OrvaHandle *handle) {
   int fd = -1;
-  return spawn_bridge(handle, &fd, nullptr);
+  return spawn_bridge(handle, &fd, nullptr, false);
 }
 
 int sapi_command(FILE *stream, const char *command, char reply[256]) {

@@ -6,10 +6,15 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +69,23 @@ void close_from_3(int max_fd) {
   for (int fd = 3; fd < max_fd; ++fd) close(fd);
 }
 
+// In the helper, right after its fork: the host's other threads may be
+// starting programs at the same moment, and a copy of their hold pipes kept
+// here would keep their helpers (and so them) waiting on each other for
+// good.  Only the helper's own two ends stay, with 0, 1 and 2.
+void keep_only(int a, int b, int max_fd) {
+  if (a > b) std::swap(a, b);
+  const int keep[] = {a, b};
+  int from = 3;
+  for (int k : keep) {
+    if (k > from && syscall(SYS_close_range, static_cast<unsigned>(from), static_cast<unsigned>(k - 1), 0U) != 0)
+      for (int fd = from; fd < k; ++fd) close(fd);
+    from = std::max(from, k + 1);
+  }
+  if (syscall(SYS_close_range, static_cast<unsigned>(from), ~0U, 0U) != 0)
+    for (int fd = from; fd < max_fd; ++fd) close(fd);
+}
+
 [[noreturn]] void run_program(const SpawnCommand &command, int max_fd) {
   if (command.own_session) setsid();
   if (command.quiet) {
@@ -113,11 +135,12 @@ Spawned spawn_process(const SpawnCommand &command) {
   }
   pid_t helper = fork();
   if (helper == 0) {
-    close(hold[1]);
+    keep_only(report[1], hold[0], max_fd);
     pid_t pid = fork();
     if (pid == 0) run_program(command, max_fd);
     int answer[2] = {pid, pid < 0 ? errno : 0};
     (void)!write(report[1], answer, sizeof answer);
+    close(report[1]);
     char c;
     while (read(hold[0], &c, 1) < 0 && errno == EINTR) {
     }
@@ -142,6 +165,70 @@ Spawned spawn_process(const SpawnCommand &command) {
   }
   errno = saved;
   return program;
+}
+
+namespace {
+
+// A folder only this user can write to: not a link, owned by us, no write
+// for group or others.
+bool private_folder(const char *path, bool make) {
+  if (make && mkdir(path, 0700) != 0 && errno != EEXIST) return false;
+  struct stat st;
+  return lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
+}
+
+constexpr int kLockFirstPauseMs = 2;
+constexpr int kLockLongestPauseMs = 50;
+
+}  // namespace
+
+std::string runtime_folder() {
+  int saved = errno;
+  std::string folder;
+  const char *xdg = std::getenv("XDG_RUNTIME_DIR");
+  if (xdg != nullptr && xdg[0] == '/' && private_folder(xdg, false)) {
+    folder = xdg;
+  } else {
+    // /tmp is shared: a folder someone else made under our name is refused
+    // by its owner, and its mode keeps the others out of ours.
+    std::string tmp = "/tmp/orvanta-" + std::to_string(geteuid());
+    if (private_folder(tmp.c_str(), true)) folder = tmp;
+  }
+  errno = saved;
+  return folder;
+}
+
+StartLock::StartLock(const char *key, int wait_ms) {
+  int saved = errno;
+  std::string folder = runtime_folder();
+  if (!folder.empty()) {
+    std::string path = folder + "/start-" + key + ".lock";
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  }
+  if (fd_ >= 0) {
+    // flock has no time limit of its own: tries with growing pauses.
+    long long until = now_ms() + wait_ms;
+    int pause = kLockFirstPauseMs;
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      long long left = until - now_ms();
+      if ((errno != EWOULDBLOCK && errno != EINTR) || left <= 0) {
+        timed_out_ = errno == EWOULDBLOCK || errno == EINTR;
+        close(fd_);
+        fd_ = -1;
+        break;
+      }
+      pause = static_cast<int>(std::min<long long>({pause * 2LL, kLockLongestPauseMs, left}));
+      poll(nullptr, 0, pause);
+    }
+  }
+  errno = saved;
+}
+
+StartLock::~StartLock() {
+  if (fd_ < 0) return;
+  int saved = errno;
+  close(fd_);  // the lock goes with the last descriptor of the file
+  errno = saved;
 }
 
 bool process_is_ours(pid_t pid) {

@@ -4,6 +4,8 @@
 // command) and the wait until it answers, shared by both modes.
 #pragma once
 
+#include <string>
+
 #include <sys/types.h>
 
 namespace orvanta {
@@ -38,6 +40,30 @@ Spawned spawn_process(const SpawnCommand &command);
 bool process_is_ours(pid_t pid);
 // Kills such a program and waits (a bounded time) until it has ended.
 void kill_process(pid_t pid);
+
+// The right to start the server of one address, taken by one thread or
+// process of this user at a time, so that those who find it missing at once
+// start it once: the others wait, then find it running.  It is a lock
+// (flock) on a file named after key in the user's runtime folder
+// ($XDG_RUNTIME_DIR, else /tmp/orvanta-UID, made 0700), waited for at most
+// wait_ms.  Without a folder that is certainly the user's own, starts go
+// unserialised, as they would without the lock.
+class StartLock {
+ public:
+  StartLock(const char *key, int wait_ms);
+  ~StartLock();
+  StartLock(const StartLock &) = delete;
+  StartLock &operator=(const StartLock &) = delete;
+  // False when another start held the lock for all of wait_ms.
+  bool timed_out() const { return timed_out_; }
+
+ private:
+  int fd_ = -1;
+  bool timed_out_ = false;
+};
+
+// The folder of the user's lock files ("" when none is safe to use).
+std::string runtime_folder();
 
 // One try at reaching the started server.
 enum class Attempt { connected, retry, stop };

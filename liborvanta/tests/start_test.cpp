@@ -1,0 +1,224 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Many threads of one host that find a voice's engine missing at the same
+// moment: none of them hangs, the engine is started once, and no helper or
+// zombie of the host is left behind.  Each trial runs in a child process of
+// the test, so that a trial that hangs is ended (and seen) instead of
+// holding the whole test.
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "loopback_server.h"
+#include "orvanta.h"
+#include "owned.h"
+#include "scratch_dir.h"
+
+namespace {
+
+// The processes whose parent is pid, with their state letter.
+std::vector<std::pair<pid_t, char>> children_of(pid_t parent) {
+  std::vector<std::pair<pid_t, char>> found;
+  DIR *proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (dirent *e = readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+    if (pid <= 0) continue;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) continue;
+    char state = '?';
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+      found.emplace_back(pid, state);
+  }
+  closedir(proc);
+  return found;
+}
+
+int lines_of(const std::string &path) {
+  std::ifstream in(path);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+// Runs body in a child process, which exits 0 when body returns true; the
+// child is killed when it takes longer than limit_ms.  Returns what went
+// wrong, "" when nothing did.
+template <typename Body>
+std::string in_child(int limit_ms, Body body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);  // a group of its own, so that what a hung trial leaves is ended with it
+    bool ok = false;
+    try {
+      ok = body();
+    } catch (...) {
+    }
+    std::fflush(nullptr);
+    _exit(ok ? 0 : 1);
+  }
+  if (pid < 0) return std::strerror(errno);
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pollfd p = {pidfd, POLLIN, 0};
+  bool ended = pidfd >= 0 && poll(&p, 1, limit_ms) == 1;
+  if (!ended) kill(-pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (pidfd >= 0) close(pidfd);
+  if (!ended) return "hung (killed after " + std::to_string(limit_ms) + " ms)";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "failed (status " + std::to_string(status) + ")";
+}
+
+class Starts : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    // The start locks in a folder of the test's own.
+    runtime_ = root_ / "run";
+    std::filesystem::create_directory(runtime_);
+    chmod(runtime_.c_str(), 0700);
+    const char *old = std::getenv("XDG_RUNTIME_DIR");
+    if (old != nullptr) old_runtime_ = old;
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (old_runtime_.empty())
+      unsetenv("XDG_RUNTIME_DIR");
+    else
+      setenv("XDG_RUNTIME_DIR", old_runtime_.c_str(), 1);
+    ScratchDir::TearDown();
+  }
+  std::filesystem::path runtime_;
+  std::string old_runtime_;
+};
+
+#ifdef ENGINE_PATH
+
+// One trial: threads open a voice and speak at once with no engine
+// running; with one_voice all open the same voice, else each its own (on a
+// port of its own).  In the trial's process: every thread got speech, each
+// voice's engine was started once, and nothing of the trial's process is
+// left as its child.
+bool one_trial(const std::filesystem::path &root, int threads, bool one_voice, std::string *report) {
+  std::string starts = (root / "starts").string();
+  std::remove(starts.c_str());
+  std::string client = (root / "client").string();
+  {
+    // Each start of an engine leaves its pid in starts.
+    std::ofstream(client) << "#!/bin/sh\necho $$ >> " << starts << "\nexec " << ENGINE_PATH << " \"$@\"\n";
+    chmod(client.c_str(), 0755);
+    std::ofstream(root / "ewa") << "voice = pl\nsamplerate = 22050\nidle = 3\n";
+    // Ports held together while they are chosen, so that no two voices share one.
+    std::vector<int> held;
+    std::ofstream conf("orvanta.cfg");
+    for (int v = 0; v < (one_voice ? 1 : threads); ++v) {
+      int port = 0;
+      held.push_back(testnet::listen_loopback(1, &port));
+      conf << "[v" << v << "]\nmode = native\nfrequency = 22050\ntimeout = 1000\nport = " << port
+           << "\nrespawn = yes\nivonacl = " << client << "\nvoice = " << (root / "ewa").string() << "\n";
+    }
+    for (int fd : held) close(fd);
+  }
+  std::atomic<int> spoken{0};
+  std::vector<pid_t> started(static_cast<size_t>(threads), 0);
+  std::vector<std::string> errors(static_cast<size_t>(threads));
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      char *err = nullptr;
+      std::string voice = "v" + std::to_string(one_voice ? 0 : t);
+      HandlePtr h(ORVA_open(voice.c_str(), &err));
+      int32_t count = 0;
+      Owned<int16_t> samples(h ? ORVA_getWave(h.get(), const_cast<char *>("Ala ma kota."), &count, &err) : nullptr);
+      CText owned(err);
+      if (samples && count > 0) ++spoken;
+      if (err != nullptr) errors[static_cast<size_t>(t)] = err;
+      if (h) started[static_cast<size_t>(t)] = h->pid;
+    });
+  }
+  for (auto &t : pool) t.join();
+  std::ostringstream out;
+  std::set<pid_t> engines;
+  for (pid_t p : started)
+    if (p > 0) engines.insert(p);
+  int start_count = lines_of(starts);
+  auto left = children_of(getpid());
+  for (pid_t p : engines) kill(p, SIGKILL);  // the engines are the trial's to end
+  if (spoken != threads) {
+    out << spoken << " of " << threads << " threads got speech;";
+    for (auto &e : errors)
+      if (!e.empty()) out << " '" << e << "'";
+  }
+  int voices = one_voice ? 1 : threads;
+  if (start_count != voices || static_cast<int>(engines.size()) != voices)
+    out << " " << start_count << " engines started for " << voices << " voices;";
+  for (auto &[pid, state] : left) out << " child " << pid << " left (state " << state << ");";
+  *report = out.str();
+  return report->empty();
+}
+
+// Runs the trials, each in a child of the test bounded in time.
+void run_trials(const std::filesystem::path &root, std::initializer_list<int> thread_counts, int trials,
+                bool one_voice) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (int threads : thread_counts) {
+    for (int trial = 0; trial < trials; ++trial) {
+      std::string report_file = (root / "report").string();
+      std::string outcome = in_child(5000, [&] {
+        std::string report;
+        bool ok = one_trial(root, threads, one_voice, &report);
+        std::ofstream(report_file) << report;
+        return ok;
+      });
+      std::ifstream in(report_file);
+      std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!outcome.empty()) {
+        // The trial did not end its engines itself.
+        std::ifstream pids(root / "starts");
+        for (pid_t pid; pids >> pid;) kill(pid, SIGKILL);
+      }
+      ASSERT_EQ(outcome, "") << threads << " threads, trial " << trial << ": " << report;
+    }
+  }
+  std::printf("%d trials each: %.0f ms\n", trials, testnet::ms_since(t0));
+}
+
+// Starts of different voices' engines run at the same time: the helper of
+// one start must not keep another's waiting.
+TEST_F(Starts, ThreadsStartingTheirOwnEnginesAtOnceNeverHang) { run_trials(root_, {2, 4, 8, 16}, 20, false); }
+
+// Threads that all find the same engine missing start it once.
+TEST_F(Starts, SixteenThreadsStartOneEngine) { run_trials(root_, {16}, 10, true); }
+
+#else
+TEST_F(Starts, ThreadsStartingTheirOwnEnginesAtOnceNeverHang) { GTEST_SKIP() << "espeak-engine was not built"; }
+TEST_F(Starts, SixteenThreadsStartOneEngine) { GTEST_SKIP() << "espeak-engine was not built"; }
+#endif
+
+}  // namespace
