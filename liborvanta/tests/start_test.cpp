@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -72,17 +73,22 @@ int lines_of(const std::string &path) {
 template <typename Body>
 std::string in_child(int limit_ms, Body body) {
   std::fflush(nullptr);
+  int said[2];
+  if (pipe(said) != 0) return std::strerror(errno);
   pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);  // a group of its own, so that what a hung trial leaves is ended with it
+    close(said[0]);
     bool ok = false;
     try {
       ok = body();
-    } catch (...) {
+    } catch (const std::exception &e) {
+      (void)!write(said[1], e.what(), std::strlen(e.what()));
     }
     std::fflush(nullptr);
     _exit(ok ? 0 : 1);
   }
+  close(said[1]);
   if (pid < 0) return std::strerror(errno);
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   pollfd p = {pidfd, POLLIN, 0};
@@ -91,8 +97,12 @@ std::string in_child(int limit_ms, Body body) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (pidfd >= 0) close(pidfd);
+  char what[512];
+  ssize_t n = read(said[0], what, sizeof what);
+  close(said[0]);
   if (!ended) return "hung (killed after " + std::to_string(limit_ms) + " ms)";
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "failed (status " + std::to_string(status) + ")";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  return "failed (status " + std::to_string(status) + ")" + (n > 0 ? ": " + std::string(what, static_cast<size_t>(n)) : "");
 }
 
 class Starts : public ScratchDir {
