@@ -132,20 +132,28 @@ bool keycap_base(const std::u32string &out) {
   return !out.empty() && ((out.back() >= '0' && out.back() <= '9') || out.back() == '#' || out.back() == '*');
 }
 
-// Zero-width spaces and joiners, the word joiner and the byte-order mark go,
-// as does every mark NFC could not join to its letter (it would be a blank
-// inside the word): only a joiner inside an emoji sequence and the keycap of
-// a digit stay, for the sign names to read the sequence whole.
-std::u32string cleaned(const std::u32string &cps) {
+// Zero-width spaces and joiners and the word joiner go before letters are
+// composed, so that a letter and its mark meet across them; a joiner inside
+// an emoji sequence stays, for the sign names to read the sequence whole.
+std::u32string visible(const std::u32string &cps) {
   std::u32string out;
   out.reserve(cps.size());
   for (size_t i = 0; i < cps.size(); ++i) {
     const char32_t c = cps[i];
     if (invisible(c)) continue;
     if (c == kZwj && !(emoji_before(out) && i + 1 < cps.size() && in_ranges(pictographic, cps[i + 1]))) continue;
-    if (in_ranges(combining_marks, c) && !(c == kKeycap && keycap_base(out))) continue;
     out += c;
   }
+  return out;
+}
+
+// A mark NFC could not join to a letter would be a blank inside the word:
+// it goes, but for the keycap of a digit.
+std::u32string unmarked(const std::u32string &cps) {
+  std::u32string out;
+  out.reserve(cps.size());
+  for (char32_t c : cps)
+    if (!in_ranges(combining_marks, c) || (c == kKeycap && keycap_base(out))) out += c;
   return out;
 }
 
@@ -167,11 +175,11 @@ std::string nfc(std::string_view utf8) {
 
 std::string compose_and_clean(std::string_view utf8) {
   if (settled(utf8)) return std::string(utf8);
-  std::u32string cps = decomposed(utf8);
+  std::u32string cps = visible(decomposed(utf8));
   reorder(cps);
   std::string out;
   out.reserve(utf8.size());
-  for (char32_t c : cleaned(composed(cps))) append_utf8(out, c);
+  for (char32_t c : unmarked(composed(cps))) append_utf8(out, c);
   return out;
 }
 
