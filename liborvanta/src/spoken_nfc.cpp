@@ -73,9 +73,10 @@ bool settled(std::string_view s) {
       continue;
     }
     const Utf8Step st = utf8_step(s, i);
+    i += st.size;
+    if (st.cp < nfc_unstable.front().first && st.cp < combining_marks.front().first) continue;  // Latin letters
     if (in_ranges(nfc_unstable, st.cp) || in_ranges(combining_marks, st.cp) || invisible(st.cp) || st.cp == kZwj)
       return false;
-    i += st.size;
   }
   return true;
 }

@@ -233,12 +233,35 @@ size_t sign(std::string_view s, size_t at, Utf8Step st, std::string &out) {
   return at + st.size;
 }
 
+// Plain prose is copied in runs: ASCII that is no tilde and opens no
+// keycap, and the letters of the Latin range, which the normalisation reads.
+size_t plain_run(std::string_view s, size_t at, bool keep_markers) {
+  size_t end = at;
+  while (end < s.size()) {
+    const auto b = static_cast<unsigned char>(s[end]);
+    if (b < 0x80) {
+      const bool next_wide = end + 1 < s.size() && static_cast<unsigned char>(s[end + 1]) >= 0x80;
+      const bool keycap_base = (b >= '0' && b <= '9') || b == '#' || b == '*';
+      if ((b == '~' && !keep_markers) || (keycap_base && next_wide)) break;
+      ++end;
+    } else if (b >= 0xC3 && b <= 0xC5 && continuation(s, end + 1)) {  // U+00C0 to U+017F
+      end += 2;
+    } else {
+      break;
+    }
+  }
+  return end;
+}
+
 }  // namespace
 
 std::string name_signs(std::string_view s, bool keep_markers) {
   std::string out;
   out.reserve(s.size() + s.size() / 8);
   for (size_t i = 0; i < s.size();) {
+    const size_t run = plain_run(s, i, keep_markers);
+    out.append(s.substr(i, run - i));
+    if ((i = run) == s.size()) break;
     if (static_cast<unsigned char>(s[i]) < 0x80) {
       i = ascii_sign(s, i, keep_markers, out);
       continue;

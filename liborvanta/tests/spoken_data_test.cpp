@@ -61,6 +61,11 @@ TEST(GeneratedTables, SignNamesAreTheCldrNamesWhole) {
   }
 }
 
+// A name is what the engine gets: nothing in it is a sign to be named again.
+TEST(GeneratedTables, EveryNameIsItsOwnSpokenForm) {
+  for (const auto &row : orvanta::sign_names) EXPECT_EQ(orvanta::spoken_form(row.name), row.name) << row.sequence;
+}
+
 std::vector<uint32_t> code_points(const std::string &field) {
   std::vector<uint32_t> cps;
   std::istringstream in(field);
