@@ -11,3 +11,8 @@ for b in $(find build-bench -name '*_bench' -type f -perm -u+x | sort); do
   echo "== ${b##*/}"
   "$b" "$@"
 done
+# Orca itself, headless, through the module and through the stock espeak-ng
+# module in the same run (skipped, exit 77, where Xvfb cannot start).
+echo "== orca_bench"
+python3 bench/orca_bench.py build-bench/speechd/sd_orvanta build-bench/peers/espeak-engine/espeak-engine \
+  peers/espeak-engine/voices/ewa || [ $? -eq 77 ]

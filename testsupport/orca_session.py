@@ -600,10 +600,17 @@ class Session:
             return None
         return max(0.0, self.recorder.time_of(i) - t)
 
-    def interrupt(self, key="Shift_L", after=0.8, quiet=0.3, timeout=3.0):
-        """Presses `key` `after` seconds into sound already playing; seconds
-        from the press to the last sound before `quiet` seconds of silence."""
-        first = self.recorder.first_loud(self.recorder.index_at(now() - 0.05), timeout)
+    def label_said(self, pressed, timeout=3.0):
+        """The time Orca sent a button's label after `pressed`, or None."""
+        words = (CANCEL_LABEL.split()[0], OK_LABEL.split()[0])
+        found = wait_until(lambda: [t for t, m in self.spoken(pressed) if any(w in m for w in words)], timeout)
+        return found[0] if found else None
+
+    def interrupt(self, since, key="Shift_L", after=0.8, quiet=0.3, timeout=3.0):
+        """Presses `key` `after` seconds into the sound that began after the
+        monotonic time `since`; seconds from the press to the last sound
+        before `quiet` seconds of silence."""
+        first = self.recorder.first_loud(self.recorder.index_at(since), timeout)
         if first is None:
             return None
         time.sleep(max(0.0, self.recorder.time_of(first) + after - now()))

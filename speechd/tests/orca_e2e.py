@@ -91,8 +91,9 @@ def main():
         print("# a key press silences long speech", flush=True)
         stops = []
         for _ in range(3):
-            s.keys.press("Tab")  # to the button with the long label
-            stops.append(s.interrupt("Shift_L", after=0.8))
+            pressed = s.keys.press("Tab")  # to the button with the long label
+            label = s.label_said(pressed)
+            stops.append(s.interrupt(label) if label else None)
             s.settle(0.4, 20)
             s.keys.press("Tab", modifier="Shift_L")  # back to the entry
             s.settle(0.5, 20)
