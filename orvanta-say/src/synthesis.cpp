@@ -3,8 +3,11 @@
 #include "synthesis.h"
 
 #include <algorithm>
+#include <span>
 
 #include <arpa/inet.h>
+
+#include "edges.h"
 
 namespace say {
 
@@ -14,6 +17,20 @@ std::string address(const sockaddr_in &addr, int port) {
   char text[INET_ADDRSTRLEN] = "?";
   inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
   return std::string(text) + ":" + std::to_string(port);
+}
+
+// The library's located speech is the coarse bound: its block search takes
+// the quiet ends of words for silence, so the edges are widened to where
+// the sound really ends.
+void keep_whole_sounds(Spoken &spoken, int32_t trailing) {
+  std::span<int16_t> wave(spoken.samples.get(), static_cast<size_t>(spoken.leading) +
+                                                     static_cast<size_t>(spoken.length) +
+                                                     static_cast<size_t>(trailing));
+  auto begin = static_cast<size_t>(spoken.leading);
+  edges::Cut cut = edges::widen(wave, begin, begin + static_cast<size_t>(spoken.length), spoken.frequency);
+  edges::fade(wave, cut, spoken.frequency);
+  spoken.leading = static_cast<int32_t>(cut.begin);
+  spoken.length = static_cast<int32_t>(cut.end - cut.begin);
 }
 
 }  // namespace
@@ -118,6 +135,7 @@ Spoken Synthesis::speak(OrvaHandle *handle, Line line) {
     if (speakable) spoken.hint = failure_hint(handle, settings_.voice);
   }
   spoken.frequency = handle->frequency;
+  if (spoken.samples != nullptr) keep_whole_sounds(spoken, trailing);
   return spoken;
 }
 

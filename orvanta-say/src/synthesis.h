@@ -25,8 +25,8 @@ namespace say {
 struct Spoken {
   Line line;
   std::unique_ptr<int16_t, decltype(&std::free)> samples{nullptr, &std::free};
-  int32_t leading = 0;
-  int32_t length = 0;
+  int32_t leading = 0;  // the sound to write: the library's located speech,
+  int32_t length = 0;   // widened to whole sounds (edges.h)
   int frequency = 0;
   bool unspeakable = false;  // nothing in it to say: skipped
   std::string error;         // the library's message when it failed

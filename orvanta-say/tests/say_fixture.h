@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include "edges.h"
 #include "loopback_server.h"
 #include "scratch_dir.h"
 #include "orvanta.h"
@@ -306,6 +307,20 @@ class SayTest : public ScratchDir {
     return run_program(SAY_BINARY, args, cwd_, home_, options);
   }
 };
+
+// What the program writes of one sentence: the library's result for the
+// text, its located speech widened to whole sounds and faded where asked.
+inline std::string kept_sound(OrvaHandle *h, const char *text) {
+  int32_t lead = 0, len = 0, trail = 0;
+  int16_t *s = ORVA_getSentence(h, text, &lead, &len, &trail, 1.0, nullptr);
+  if (s == nullptr) return {};
+  std::span<int16_t> wave(s, static_cast<size_t>(lead + len + trail));
+  edges::Cut cut = edges::widen(wave, static_cast<size_t>(lead), static_cast<size_t>(lead + len), h->frequency);
+  edges::fade(wave, cut, h->frequency);
+  std::string kept(reinterpret_cast<const char *>(s + cut.begin), (cut.end - cut.begin) * 2);
+  std::free(s);
+  return kept;
+}
 
 inline bool starts_with_usage(const std::string &err) {
   return err.find(std::string("Orvanta ") + ORVA_version() + "\nSposob uzycia:\n") != std::string::npos;

@@ -19,10 +19,11 @@ TEST_F(SayTest, WordsReachTheEngineAsOneIsoLineAndOverridesApply) {
   EXPECT_EQ(w.rate, 16000);
   EXPECT_EQ(w.channels, 1);
   EXPECT_EQ(w.bits, 16);
-  // Only the located speech is written: one second of tone, cut to blocks,
-  // exactly the middle part that the library locates for the same reply.
-  EXPECT_GT(w.samples.size(), 15000u);
-  EXPECT_LT(w.samples.size(), 17000u);
+  // The located speech is written, widened to whole sounds: the second of
+  // tone (and less than a block beside it), sample for sample what the
+  // library gives with its edges widened.
+  EXPECT_GE(w.samples.size(), 16000u);
+  EXPECT_LT(w.samples.size(), 16256u);
   // The test runs in the program's working directory, with its orvanta.cfg.
   char *error = nullptr;
   OrvaHandle *h = ORVA_openNetwork("ewa", "127.0.0.1", engine.port(), &error);
@@ -32,9 +33,10 @@ TEST_F(SayTest, WordsReachTheEngineAsOneIsoLineAndOverridesApply) {
   ASSERT_NE(s, nullptr) << (error ? error : "");
   EXPECT_GT(lead, 0);
   EXPECT_GT(trail, 0);
-  ASSERT_EQ(w.samples.size(), static_cast<size_t>(len));
-  EXPECT_EQ(0, std::memcmp(w.samples.data(), s + lead, static_cast<size_t>(len) * 2));
   std::free(s);
+  const std::string kept = kept_sound(h, "Dzień dobry");
+  ASSERT_EQ(w.samples.size() * 2, kept.size());
+  EXPECT_EQ(0, std::memcmp(w.samples.data(), kept.data(), kept.size()));
   ORVA_close(h);
 }
 
@@ -174,15 +176,12 @@ TEST_F(FakePlayerTest, CommandAndSamples) {
       {{"-o", "a b.wav", "-t", "1.5", "x"}, "sox\n" + raw + "[a b.wav]\n[tempo]\n[-s]\n[1.50]\n"},
       {{"-t", "1.996", "-o", "o.wav", "x"}, "sox\n" + raw + "[o.wav]\n[tempo]\n[-s]\n[2.00]\n"},
   };
-  // The located middle part of the same reply, as the library gives it.
+  // The located speech of the same reply, widened to whole sounds.
   char *error = nullptr;
   OrvaHandle *h = ORVA_openNetwork("ewa", nullptr, 0, &error);
   ASSERT_NE(h, nullptr) << (error ? error : "");
-  int32_t lead = 0, len = 0, trail = 0;
-  int16_t *s = ORVA_getSentence(h, "x", &lead, &len, &trail, 1.0, &error);
-  ASSERT_NE(s, nullptr) << (error ? error : "");
-  const std::string middle(reinterpret_cast<const char *>(s + lead), static_cast<size_t>(len) * 2);
-  std::free(s);
+  const std::string middle = kept_sound(h, "x");
+  ASSERT_FALSE(middle.empty());
   ORVA_close(h);
 
   for (const auto &c : cases) {

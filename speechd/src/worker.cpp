@@ -9,12 +9,14 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <span>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "edges.h"
 #include "icons.h"
 #include "names.h"
 #include "settings.h"
@@ -108,11 +110,19 @@ bool speak_sentence(int fd, OrvaHandle *handle, const Step &step, const Prosody 
   }
   lead = std::max<int32_t>(lead, 0);
   length = std::max<int32_t>(length, 0);
+  trail = std::max<int32_t>(trail, 0);
+  // The located speech is the coarse bound, widened to whole sounds.
+  std::span<int16_t> wave(samples, static_cast<size_t>(lead) + static_cast<size_t>(length) + static_cast<size_t>(trail));
+  edges::Cut cut = edges::widen(wave, static_cast<size_t>(lead), static_cast<size_t>(lead) + static_cast<size_t>(length), rate);
+  edges::fade(wave, cut, rate);
   // The engine's pause is kept up to the step's limit (before the tempo
   // change): more only delays what follows.
-  auto pause = static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(trail, int64_t{rate} * step.ms / 1000), 0, INT32_MAX));
-  std::span<const int16_t> speech(samples + lead, static_cast<size_t>(length) + static_cast<size_t>(pause));
-  std::vector<size_t> at = mark_positions(speech.first(static_cast<size_t>(length)), rate, step.marks);
+  auto pause = static_cast<size_t>(std::clamp<int64_t>(int64_t{rate} * step.ms / 1000, 0, INT32_MAX));
+  pause = std::min(pause, wave.size() - cut.end);
+  // Past a faded end the engine's "pause" is still sound: silence instead.
+  if (cut.fade_out) std::fill_n(wave.begin() + static_cast<std::ptrdiff_t>(cut.end), pause, int16_t{0});
+  std::span<const int16_t> speech(samples + cut.begin, cut.end - cut.begin + pause);
+  std::vector<size_t> at = mark_positions(speech.first(cut.end - cut.begin), rate, step.marks);
   std::vector<int16_t> out = apply_prosody(prosody, rate, speech);
   owned.reset();
   // Positions move with the tempo.
