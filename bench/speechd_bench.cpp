@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // sd_orvanta against speech-dispatcher's stock espeak-ng module, each driven
 // over pipes as the server drives it: SPEAK to the first 701 and to the first
-// audio (a short and a 200-character sentence), STOP to the last audio, and a
-// cold start (module, and for Orvanta the engine, not yet running); then, as
-// root, the whole chain: spd-say through a real server to a PulseAudio sink.
+// audio (a short and a 200-character sentence), STOP to the last audio, a
+// cold start (module, and for Orvanta the engine, not yet running), Orca's
+// markup (a mark before every word) against the plain text, and a message of
+// 1 MB of '&'; for Orvanta alone, STOP while its engine or bridge stalls
+// (against BM_Stop's working engine); then, as root, the whole chain:
+// spd-say through a real server to a PulseAudio sink.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -51,9 +54,23 @@ const char *const kLong =
 
 struct Place {
   fs::path dir;
-  int warm_port = 0, cold_port = 0;
+  int warm_port = 0, cold_port = 0, stalled_port = 0;
   pid_t engine = -1;
 };
+
+// A server that takes connections and never answers (nor reads), on
+// 127.0.0.1; the connections are closed when the benchmark ends.
+int stalled_listener(int *port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 1024) != 0) return -1;
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
 
 // Whether something listens on 127.0.0.1:port, asked of the kernel rather
 // than by connecting: a connect would keep an idle engine alive.
@@ -88,6 +105,7 @@ Place &place() {
     fs::create_directories(pl->dir / "home");
     pl->warm_port = free_port();
     pl->cold_port = free_port();
+    stalled_listener(&pl->stalled_port);
     std::ifstream voice(ENGINE_VOICE);
     std::ofstream quick(pl->dir / "zimna");
     quick << voice.rdbuf() << "idle = 1\n";
@@ -95,7 +113,9 @@ Place &place() {
     std::ofstream(pl->dir / "home" / ".orvanta.cfg")
         << "[ewa]\nmode = native\nfrequency = 22050\nsex = female\nport = " << pl->warm_port
         << "\n\n[zimna]\nmode = native\nfrequency = 22050\nsex = female\nrespawn = yes\nport = " << pl->cold_port
-        << "\nivonacl = " << ENGINE_BINARY << "\nvoice = " << (pl->dir / "zimna").string() << "\n";
+        << "\nivonacl = " << ENGINE_BINARY << "\nvoice = " << (pl->dir / "zimna").string()
+        << "\n\n[cisza]\nmode = native\nfrequency = 22050\nport = " << pl->stalled_port
+        << "\n\n[most]\nmode = opensapi.rockbox\nvoice = Ktoś\npatch = brenic\nport = " << pl->stalled_port << "\n";
     std::ofstream(pl->dir / "warm.conf") << "OrvantaDefaultVoice \"ewa\"\n";
     std::ofstream(pl->dir / "cold.conf") << "OrvantaDefaultVoice \"zimna\"\n";
     pl->engine = fork();
@@ -155,7 +175,8 @@ class ModuleProcess {
   // Reads lines until one starts with `last`; *first_audio, when given, gets
   // the time of the first audio line.  False after 20 s without it.
   bool until(const std::string &last, Clock::time_point *first_audio = nullptr,
-             Clock::time_point *last_audio = nullptr) {
+             Clock::time_point *last_audio = nullptr, std::vector<int16_t> *samples = nullptr,
+             std::vector<std::string> *marks = nullptr) {
     auto deadline = Clock::now() + std::chrono::seconds(20);
     for (;;) {
       size_t lf;
@@ -164,6 +185,8 @@ class ModuleProcess {
         if (audio && first_audio && *first_audio == Clock::time_point{}) *first_audio = Clock::now();
         if (audio && last_audio) *last_audio = Clock::now();
         if (audio) audio_bytes_ += lf + 1;
+        if (samples && buf_.compare(0, 10, std::string("705-AUDIO\0", 10)) == 0) take_samples(lf, samples);
+        if (marks && buf_.compare(0, 4, "700-") == 0) marks->push_back(buf_.substr(4, lf - 4));
         bool done = buf_.compare(0, last.size(), last) == 0;
         buf_.erase(0, lf + 1);
         if (done) return true;
@@ -195,6 +218,14 @@ class ModuleProcess {
   }
 
  private:
+  // The samples of the audio line ending at lf: escaped bytes after the NUL.
+  void take_samples(size_t lf, std::vector<int16_t> *out) {
+    std::string bytes;
+    for (size_t i = 10; i < lf; ++i) bytes += buf_[i] == 0x7D && i + 1 < lf ? static_cast<char>(buf_[++i] ^ 0x20) : buf_[i];
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+      out->push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+  }
+
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1;
   std::string buf_;
@@ -293,6 +324,134 @@ void BM_ColdStart(benchmark::State &state, Which w) {
     state.SetIterationTime(ms_between(t0, first) / 1000);
   }
 }
+
+// Orca's markup of a text: a mark named "start:end" (character offsets) before
+// every word.
+std::string orca_ssml(const std::string &text) {
+  std::string out = "<speak>";
+  size_t chars = 0, word = 0, byte = 0;
+  bool in_word = false;
+  auto close = [&](size_t end, size_t end_byte) {
+    out += "<mark name=\"" + std::to_string(word) + ":" + std::to_string(end) + "\"/>" + text.substr(byte, end_byte - byte);
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool blank = text[i] == ' ';
+    if (!blank && !in_word) {
+      in_word = true;
+      word = chars;
+      byte = i;
+    } else if (blank && in_word) {
+      in_word = false;
+      close(chars, i);
+    }
+    if (blank) out += ' ';
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++chars;
+  }
+  if (in_word) close(chars, text.size());
+  return out + "</speak>";
+}
+
+// The longest run below 1 % of the peak between the first and last sound.
+size_t longest_inner_silence(const std::vector<int16_t> &s) {
+  int peak = 0;
+  for (int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  size_t longest = 0, quiet = 0;
+  bool sound = false;
+  for (int16_t v : s) {
+    if (std::abs(static_cast<int>(v)) * 100 > peak) {
+      if (sound) longest = std::max(longest, quiet);
+      sound = true;
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  return longest;
+}
+
+// Orca's markup against the same text plain: the time is the marked
+// message's audio; counters: its length over the plain one's, the longest
+// silence between words in each (ms), and the marks reported.
+void BM_MarkedAgainstPlain(benchmark::State &state, Which w) {
+  ModuleProcess *m = warm(w);
+  if (m == nullptr) return state.SkipWithError("module not available");
+  const std::string text = kLong;
+  double ratio = 0, gap_marked = 0, gap_plain = 0, marks = 0;
+  for (auto _ : state) {
+    std::vector<int16_t> plain, marked;
+    std::vector<std::string> names;
+    m->send(speak(text.c_str()));
+    if (!m->until("702 ", nullptr, nullptr, &plain)) return state.SkipWithError("no 702");
+    m->send("SPEAK\n" + orca_ssml(text) + "\n.\n");
+    if (!m->until("702 ", nullptr, nullptr, &marked, &names)) return state.SkipWithError("no 702");
+    if (plain.empty()) return state.SkipWithError("no audio");
+    state.SetIterationTime(static_cast<double>(marked.size()) / 22050);
+    ratio += static_cast<double>(marked.size()) / static_cast<double>(plain.size());
+    gap_marked += static_cast<double>(longest_inner_silence(marked)) / 22.05;
+    gap_plain += static_cast<double>(longest_inner_silence(plain)) / 22.05;
+    marks += static_cast<double>(names.size());
+  }
+  auto avg = benchmark::Counter::kAvgIterations;
+  state.counters["marked_over_plain"] = benchmark::Counter(ratio, avg);
+  state.counters["longest_gap_marked_ms"] = benchmark::Counter(gap_marked, avg);
+  state.counters["longest_gap_plain_ms"] = benchmark::Counter(gap_plain, avg);
+  state.counters["marks"] = benchmark::Counter(marks, avg);
+}
+
+// A message of 1 MB of '&': the time from SPEAK to 701 BEGIN (reading and
+// planning it); counter: STOP sent right after it to 703.
+void BM_MegabyteOfAmpersands(benchmark::State &state, Which w) {
+  ModuleProcess *m = warm(w);
+  if (m == nullptr) return state.SkipWithError("module not available");
+  const std::string message = speak(std::string(1 << 20, '&').c_str());
+  double stop_ms = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    m->send(message);
+    if (!m->until("701 ")) return state.SkipWithError("no 701");
+    state.SetIterationTime(ms_between(t0, Clock::now()) / 1000);
+    auto t1 = Clock::now();
+    m->send("STOP\n");
+    if (!m->until("703 ")) return state.SkipWithError("no 703");
+    stop_ms += ms_between(t1, Clock::now());
+  }
+  state.counters["stop_to_703_ms"] = benchmark::Counter(stop_ms, benchmark::Counter::kAvgIterations);
+}
+
+// STOP (or PAUSE, or QUIT) while the voice's engine takes the request and
+// never answers ("cisza"), or its bridge never answers the open ("most"):
+// to the answer.  BM_Stop is the same with an engine that works.
+void BM_AnswerWhileStalled(benchmark::State &state, const char *voice, const char *command) {
+  const std::string expected = std::string(command) == "STOP" ? "703 " : std::string(command) == "PAUSE" ? "704 " : "210 ";
+  for (auto _ : state) {
+    state.PauseTiming();
+    static std::unique_ptr<ModuleProcess> m;
+    if (!m) {
+      m = std::make_unique<ModuleProcess>(SD_ORVANTA, (place().dir / "warm.conf").string());
+      if (!m->start()) return state.SkipWithError("INIT failed");
+    }
+    m->send(std::string("SET\nsynthesis_voice=") + voice + "\n.\n");
+    m->until("203 OK SETTINGS");
+    m->send(speak(kShort));
+    m->until("701 ");
+    usleep(100000);  // the worker is waiting on the engine or bridge
+    state.ResumeTiming();
+    auto t0 = Clock::now();
+    m->send(std::string(command) + "\n");
+    if (!m->until(expected)) return state.SkipWithError("no answer");
+    state.SetIterationTime(ms_between(t0, Clock::now()) / 1000);
+    if (expected == "210 ") m.reset();
+  }
+}
+
+BENCHMARK_CAPTURE(BM_AnswerWhileStalled, stop_engine, "cisza", "STOP")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_AnswerWhileStalled, stop_bridge, "most", "STOP")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_AnswerWhileStalled, pause_bridge, "most", "PAUSE")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_AnswerWhileStalled, quit_bridge, "most", "QUIT")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // ---- the whole chain: spd-say, the server, PulseAudio -------------------
 
@@ -462,6 +621,8 @@ SIDE_BY_SIDE(BM_FirstAudio, short, 20, kShort);
 SIDE_BY_SIDE(BM_FirstAudio, long200, 10, kLong);
 SIDE_BY_SIDE(BM_Stop, long, 4);
 SIDE_BY_SIDE(BM_ColdStart, short, 1);
+SIDE_BY_SIDE(BM_MarkedAgainstPlain, long200, 3);
+SIDE_BY_SIDE(BM_MegabyteOfAmpersands, one_mb, 3);
 SIDE_BY_SIDE(BM_SpdSayFirstSound, short, 5, kShort);
 SIDE_BY_SIDE(BM_SpdSayFirstSound, long200, 5, kLong);
 
