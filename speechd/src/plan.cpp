@@ -70,8 +70,11 @@ void flush(std::vector<Step> &steps, Run &run) {
   for (const Span &span : cut(run.text, first)) {
     std::string_view sentence = std::string_view(run.text).substr(span.begin, span.end - span.begin);
     Step step{Step::Sentence, one_line(sentence), pause_after(span.boundary), {}, {}};
-    size_t letters = spoken_letters(sentence);
+    size_t letters = 0;
+    bool counted = false;  // only a sentence with marks needs its letters
     for (; m < run.marks.size() && run.marks[m].first < span.end; ++m) {
+      if (!counted) letters = spoken_letters(sentence);
+      counted = true;
       size_t at = run.marks[m].first;
       double share = 0;
       if (at > span.begin) {
