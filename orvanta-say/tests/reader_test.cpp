@@ -406,6 +406,32 @@ TEST_F(ReaderTest, ProgressLineOnATerminalOnly) {
   EXPECT_EQ(piped.err, "");
 }
 
+// Sentences as a reader says them: dialogue tags and quoted exclamations go
+// on, headings, options and list items stand alone.
+TEST_F(ReaderTest, DialogueHeadingsAndListItems) {
+  FakeEngine engine(reply_for);
+  native_voice("ewa", engine.port());
+  struct Case {
+    const char *text;
+    std::vector<std::string> lines;  // as the engine gets them
+  } cases[] = {
+      {"- A u was w domu? - pyta pani Jasia. - Dobrze!", {"- A u was w domu? - pyta pani Jasia.\n", "- Dobrze!\n"}},
+      {"Krzykn\u0105\u0142 \u201Euwaga!\u201D i uciek\u0142. Wr\u00F3ci\u0142.",
+       {"Krzykn\xB1\xB3 \"uwaga!\" i uciek\xB3.\n", "Wr\xF3" "ci\xB3.\n"}},
+      {"OPIS\n       grep szuka wzorca.\n", {"OPIS\n", "grep szuka wzorca.\n"}},
+      {"Lista:\n1. Pierwszy punkt\n2. Drugi punkt\n", {"Lista:\n", "1. Pierwszy punkt\n", "2. Drugi punkt\n"}},
+      {"Prawo Murphy'ego\nJe\u015Bli co\u015B mo\u017Ce si\u0119 nie uda\u0107, to si\u0119 nie uda.",
+       {"Prawo Murphy'ego\n", "Je\xB6li co\xB6 mo\xBF" "e si\xEA nie uda\xE6, to si\xEA nie uda.\n"}},
+  };
+  for (const auto &c : cases) {
+    engine.reset();
+    write_file("t.txt", c.text);
+    Result r = run({"-j", "1", "-o", "out.wav", "-f", "t.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(engine.lines(), c.lines) << c.text;
+  }
+}
+
 #ifdef ESPEAK_ENGINE
 class ReaderEngineTest : public ReaderTest {
  protected:

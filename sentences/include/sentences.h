@@ -9,6 +9,14 @@
 //   or brackets behind them) when whitespace or the end of the text follows,
 //   and at every paragraph break (a blank line, or a form feed).  A single
 //   line break is a blank: wrapped lines stay one sentence.
+// - '!', '?' and an ellipsis do not end a sentence before a lowercase word,
+//   nor before a dash and a lowercase word (dialogue: "- Idziesz? - pyta.",
+//   a quoted exclamation: "Krzyknął „uwaga!” i uciekł.").
+// - A line without a final mark that stands alone ends a sentence of its
+//   own (headings, titles, list items): before a line that is indented more
+//   than it, or that starts with a list number ("1.", "2)"), and, when the
+//   line is short, before a line that starts with a capital letter.  A list
+//   number at a line's start does not end a sentence.
 // - A dot does not end a sentence inside a token (3.14, 15.02.2003, a URL or
 //   an e-mail address), after an abbreviation of the table (kind "inner":
 //   never; kind "final": only before a capital letter or an opening quote,
@@ -93,19 +101,26 @@ class Splitter {
                     size_t max_bytes = default_max_bytes);
 
   // Appends to out every sentence that the chunk completes.  A sentence is
-  // complete once the first character after it (or a paragraph break) has
-  // been seen, since that decides whether it ended at all.
+  // complete once what follows it decides whether it ended at all: the first
+  // character after it, a dash and the word after it, or the first few
+  // bytes of the next line (never more than that line); or a paragraph
+  // break.
   void feed(std::string_view chunk, std::vector<Sentence> &out);
   // The end of the text: appends the last sentence (Boundary::End), if any,
   // and starts afresh (offsets from 0 again).
   void finish(std::vector<Sentence> &out);
 
  private:
-  enum class Ending { None, Always, UnlessLower, IfUpper };
+  enum class Ending { None, Always, UnlessLower, IfUpper, Mark };
+  enum class Verdict { Wait, Ends, GoesOn };
 
-  void byte(unsigned char b, std::vector<Sentence> &out);
+  void track(unsigned char b);
+  void byte(unsigned char b, size_t at, std::vector<Sentence> &out);
   void blank(unsigned char b, std::vector<Sentence> &out);
-  void decide(std::vector<Sentence> &out);
+  void resolve(bool last, std::vector<Sentence> &out);
+  Verdict verdict(size_t first_length, bool last) const;
+  bool stands_alone(size_t first_length, bool last, bool *wait) const;
+  void decide(bool ends, std::vector<Sentence> &out);
   void cut(std::vector<Sentence> &out);
   void emit(size_t length, Boundary boundary, std::vector<Sentence> &out);
   Ending ending() const;
@@ -118,8 +133,19 @@ class Splitter {
   std::string gap_;          // whitespace after current_, not yet known to be inside it
   int line_ends_ = 0;        // line ends in gap_
   bool after_cr_ = false;    // the last byte was a CR (a CR LF is one line end)
-  std::string next_;         // the first character after gap_, until it is whole
-  size_t next_need_ = 0;     // bytes next_ still lacks
+  std::string ahead_;        // what follows gap_, until it decides whether current_ ended
+  size_t ahead_begin_ = 0;
+  std::string next_;         // the first character of ahead_, being decided on
+
+  // The layout of the lines, in columns (a tab to the next multiple of 8).
+  size_t column_ = 0;
+  bool fresh_line_ = true;     // no non-blank byte on this line yet
+  size_t line_indent_ = 0;     // of the line of the last non-blank byte
+  size_t line_end_ = 0;        // the column after that byte
+  size_t second_word_ = 0;     // where that line's second word starts (0: none yet)
+  int words_ = 0;              // words on that line, up to 2
+  bool after_blank_ = false;   // the last byte was a blank inside a line
+  size_t last_line_indent_ = 0, last_line_end_ = 0, last_second_word_ = 0;  // the same for the line before
 };
 
 // The whole text at once.
