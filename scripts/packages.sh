@@ -24,7 +24,9 @@ fi
 echo "building the packages"
 (cd "$src" && DEB_BUILD_OPTIONS="parallel=$(nproc)" \
    dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1) || {
-  grep -n -A40 -E "Test +#[0-9]+: .*(Failed|Timeout)" "$work/build.log" | head -n 200; tail -n 80 "$work/build.log"; echo "package build failed"; exit 1; }
+  cp "$work/build.log" build-packages.log
+  grep -E "Test +#[0-9]+: .*(Failed|Timeout)" build-packages.log | head -n 20
+  tail -n 80 build-packages.log; echo "package build failed (its whole log: build-packages.log)"; exit 1; }
 
 changes=$(ls "$work"/*.changes)
 # Errors and warnings both fail: a warning that stays is overridden in

@@ -200,7 +200,9 @@ void run_trials(const std::filesystem::path &root, std::initializer_list<int> th
   for (int threads : thread_counts) {
     for (int trial = 0; trial < trials; ++trial) {
       std::string report_file = (root / "report").string();
-      std::string outcome = in_child(5000, [&] {
+      // A hang is for ever: the bound only has to outlast a slow start of 16
+      // engines on a machine busy with other builds.
+      std::string outcome = in_child(30000, [&] {
         std::string report;
         bool ok = one_trial(root, threads, one_voice, &report);
         std::ofstream(report_file) << report;
