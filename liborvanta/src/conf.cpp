@@ -256,6 +256,31 @@ int conf_readtimeout(const ConfSection *section) {
   return clamped_ms(section, "readtimeout", 30000, 1000, 600000);
 }
 
+bool whole_number(const char *text, bool sign, long *value) {
+  const char *digits = text;
+  if (sign && (*digits == '+' || *digits == '-')) ++digits;
+  if (*digits < '0' || *digits > '9') return false;
+  for (const char *c = digits; *c != '\0'; ++c)
+    if (*c < '0' || *c > '9') return false;
+  int saved = errno;
+  errno = 0;
+  long v = std::strtol(text, nullptr, 10);
+  bool fits = errno == 0;
+  errno = saved;
+  if (!fits) return false;
+  *value = v;
+  return true;
+}
+
+bool conf_readtimeout_ok(const ConfSection *section, char **error) {
+  const char *value = conf_get(section, "readtimeout");
+  long ms = 0;
+  if (value == nullptr || whole_number(value, true, &ms)) return true;
+  set_error(error, "Błędna wartość '%s' parametru 'readtimeout' w sekcji [%s], dopuszczalna jest liczba milisekund",
+            value, section->name);
+  return false;
+}
+
 bool port_in_range(int port) { return port >= 1 && port <= 65535; }
 
 int conf_port(const ConfSection *section, int port_arg, int default_port) {

@@ -47,9 +47,15 @@ bool ascii_equal_n(const char *a, const char *b, size_t n);
 // Settings read the same way by both modes.
 double conf_silmpx(const ConfSection *section);            // a decimal real in any locale, 1.0 when absent
 int conf_timeout(const ConfSection *section);              // 1000 absent, clamped 200..5000
+// True, with the number in *value, when text is a whole decimal number
+// that fits a long: an optional sign (when sign allows it), then digits only.
+bool whole_number(const char *text, bool sign, long *value);
 // How long a reply or the samples may keep the library waiting for their
 // next byte, in ms: 30000 absent (or no section), clamped 1000..600000.
 int conf_readtimeout(const ConfSection *section);
+// False, with the message stored, when readtimeout is present and no whole
+// number: the open fails then rather than read it as some other time.
+bool conf_readtimeout_ok(const ConfSection *section, char **error);
 int conf_port(const ConfSection *section, int port_arg, int default_port);
 // A TCP port: 1..65535.  Any other value fails the open with the address message.
 bool port_in_range(int port);

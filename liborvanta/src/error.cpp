@@ -31,4 +31,17 @@ void set_errno_error(char **err) {
   errno = saved;
 }
 
+void set_reply_error(char **err, size_t got) {
+  int saved = errno;
+  if (saved == ECONNRESET)
+    set_error(err, "Odpowiedź serwera urwana: połączenie zerwane po %zu bajtach", got);
+  else
+    set_errno_error(err);
+  errno = saved;
+}
+
+void set_odd_bytes_error(char **err, size_t bytes) {
+  set_error(err, "Odpowiedź serwera urwana: nieparzysta liczba bajtów próbek (%zu)", bytes);
+}
+
 }  // namespace orvanta

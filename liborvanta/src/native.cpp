@@ -27,6 +27,9 @@ namespace {
 // slowly is given the same time, one that starts fast is reached at once.
 constexpr int respawn_patience_ms = 5000;
 constexpr size_t read_chunk = 8192;
+// The sample rates a voice may have, the same as a bridge result's.
+constexpr int kMinRate = 8000;
+constexpr int kMaxRate = 96000;
 constexpr size_t grow_step = 65536;
 
 // One attempt on a fresh socket; errno holds the failing step's error.  -1:
@@ -123,13 +126,24 @@ OrvaHandle *native_setup(OrvaConf *conf, ConfSection *section, const char *host,
     return setup_failed(conf, nullptr, native_free);
   }
 
+  // The rate goes to the player as it is: a rate of 0, a negative one or
+  // one with a fraction would be refused there, or play at the wrong speed.
+  long rate = 0;
+  if (!whole_number(frequency, false, &rate) || rate < kMinRate || rate > kMaxRate) {
+    set_error(error,
+              "Błędna wartość '%s' parametru 'frequency' w sekcji [%s], dopuszczalna jest liczba całkowita %d..%d",
+              frequency, section->name, kMinRate, kMaxRate);
+    return setup_failed(conf, nullptr, native_free);
+  }
+
   auto *h = static_cast<OrvaHandle *>(std::calloc(1, sizeof(OrvaHandle)));
   h->conf = conf;
   h->section = section;
   h->mode = MODE_NATIVE;
-  h->frequency = static_cast<int32_t>(std::strtol(frequency, nullptr, 10));
+  h->frequency = static_cast<int32_t>(rate);
   h->silmpx = conf_silmpx(section);
   h->timeout = conf_timeout(section);
+  if (!conf_readtimeout_ok(section, error)) return setup_failed(conf, h, native_free);
   h->nativePort = conf_port(section, port, kNativePort);
 
   const char *address = conf_host(section, host);
@@ -264,7 +278,8 @@ int16_t *receive_samples(int fd, size_t max_bytes, int idle_ms, int32_t *count, 
     ssize_t n = recv(fd, buf + used, read_chunk, 0);
     if (n < 0 && errno == EINTR) continue;
     // Only the engine's orderly close ends the speech; an error in the
-    // middle would hand out cut audio as if it were whole.
+    // middle (a reset above all: the engine's way of saying it did not
+    // finish) would hand out cut audio as if it were whole.
     if (n < 0) {
       failure = errno;
       break;
@@ -280,10 +295,15 @@ int16_t *receive_samples(int fd, size_t max_bytes, int idle_ms, int32_t *count, 
     }
   }
   close(fd);
+  if (failure == 0 && used % 2 != 0) {
+    free(buf);
+    set_odd_bytes_error(error, used);
+    return nullptr;
+  }
   if (failure != 0) {
     free(buf);
     errno = failure;
-    set_errno_error(error);
+    set_reply_error(error, used);
     return nullptr;
   }
   *count = static_cast<int32_t>(used / 2);

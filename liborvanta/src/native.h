@@ -27,13 +27,14 @@ int16_t *native_receive(OrvaHandle *handle, int fd, int32_t *count, char **error
 int16_t *native_wave(OrvaHandle *handle, const char *text, int32_t *count, char **error);
 
 // The most bytes a native response may bring: the sample count is a 32-bit
-// signed number, and an odd trailing byte is kept but not counted.
-inline constexpr size_t native_max_bytes = size_t{INT32_MAX} * 2 + 1;
+// signed number.
+inline constexpr size_t native_max_bytes = size_t{INT32_MAX} * 2;
 
 // native_receive with its limits as parameters: reads fd to the engine's
 // close, and closes it; fails with EOVERFLOW's text once more than max_bytes
-// came, with ETIMEDOUT's once no byte came for idle_ms, and with the
-// system's text on a read error.
+// came, with ETIMEDOUT's once no byte came for idle_ms, with the cut-reply
+// message on a reset or an odd byte count, and with the system's text on
+// another read error.
 int16_t *receive_samples(int fd, size_t max_bytes, int idle_ms, int32_t *count, char **error);
 
 }  // namespace orvanta

@@ -188,7 +188,7 @@ int16_t *read_wav(OrvaHandle *handle, FILE *source, long long length, int32_t *c
     // A bridge that stalls, or a connection that breaks, is the system's
     // error; a bridge that closes early sent a result too short.
     if (failed)
-      set_errno_error(error);
+      set_reply_error(error, got);
     else
       set_error(error, "Niepełny wynik WAV: %zu z %zu bajtów", got, want);
     return nullptr;
@@ -204,8 +204,13 @@ int16_t *read_wav(OrvaHandle *handle, FILE *source, long long length, int32_t *c
     set_error(error, "Nieobsługiwany format wyniku WAV (wymagany RIFF/WAVE, PCM 16 bitów, mono, 8000-96000 Hz)");
     return nullptr;
   }
-  handle->frequency = static_cast<int32_t>(le32(bytes + 24));
   size_t data = want - static_cast<size_t>(offset);
+  if (data % 2 != 0) {
+    std::free(bytes);
+    set_odd_bytes_error(error, data);
+    return nullptr;
+  }
+  handle->frequency = static_cast<int32_t>(le32(bytes + 24));
   std::memmove(bytes, bytes + offset, data);
   if (count != nullptr) *count = static_cast<int32_t>(data / 2);
   return reinterpret_cast<int16_t *>(bytes);
@@ -346,6 +351,7 @@ OrvaHandle *sapi_setup(OrvaConf *conf, ConfSection *section, const char *host, i
   handle->wine = expand_tilde(conf_get(section, "wine"));
   handle->silmpx = conf_silmpx(section);
   handle->timeout = conf_timeout(section);
+  if (!conf_readtimeout_ok(section, error)) return setup_failed(conf, handle, sapi_free);
   handle->sapiPort = conf_port(section, port, kBridgePort);
   const char *host_text = conf_host(section, host);
   // A bridge on another machine is never started from here.
@@ -485,7 +491,7 @@ int16_t *sapi_receive(OrvaHandle *handle, FILE *stream, int32_t *count, char **e
   if (std::fgets(line, sizeof line, stream) == nullptr) {
     if (errno == 0) errno = EPROTO;
     close_keep_errno(stream);
-    set_errno_error(error);
+    set_reply_error(error, 0);
     return nullptr;
   }
   if (handle->patched == 1) return receive_stream(handle, stream, line, count, error);

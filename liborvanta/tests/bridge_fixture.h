@@ -64,6 +64,11 @@ class Peer {
     while (read_line(&line, ms)) {
     }
   }
+  // The close that follows sends a reset, not an orderly end.
+  void reset_on_close() {
+    linger l = {1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  }
   std::vector<std::string> lines;  // every line read so far
 
  private:

@@ -83,10 +83,10 @@ TEST_F(Lines, TheListingAndTheOpenAgreeOnSectionLines) {
     const char *opened;  // name to open
     std::string message;
   } rows[] = {
-      {"[ewa] ; primary\nmode = native\nfrequency = 1\n", {}, "ewa", "Syntax error w linii 1"},
-      {"[jan]\nmode = native\nfrequency = 1\nnote = " + std::string(248, 'n') + "[ewa]\n", {"Jan"}, "ewa",
+      {"[ewa] ; primary\nmode = native\nfrequency = 8000\n", {}, "ewa", "Syntax error w linii 1"},
+      {"[jan]\nmode = native\nfrequency = 8000\nnote = " + std::string(248, 'n') + "[ewa]\n", {"Jan"}, "ewa",
        "Brak sekcji [ewa] w konfiguracji"},
-      {"[ewa]\nmode = native\nfrequency = 1\n", {"Ewa"}, "ewa", "(opened)"},
+      {"[ewa]\nmode = native\nfrequency = 8000\n", {"Ewa"}, "ewa", "(opened)"},
   };
   for (const auto &row : rows) {
     write_conf(row.file);
@@ -113,7 +113,7 @@ TEST_F(Lines, PortsOutsideTheirRangeFailTheOpen) {
       {"70000", 1, "(opened)"},
   };
   for (const auto &row : rows) {
-    write_conf(std::string("[ewa]\nmode = native\nfrequency = 1\nport = ") + row.key + "\n");
+    write_conf(std::string("[ewa]\nmode = native\nfrequency = 8000\nport = ") + row.key + "\n");
     EXPECT_EQ(open_message("ewa", nullptr, row.argument), row.message) << row.key << " / " << row.argument;
   }
   write_conf("[ewa]\nmode = opensapi.rockbox\npatch = brenic\nvoice = x\nport = 70000\n");

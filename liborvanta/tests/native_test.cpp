@@ -81,9 +81,9 @@ class NativeTest : public ::testing::Test {
   OrvaHandle handle_{};
 };
 
-// The engine's reply goes back byte for byte; an odd trailing byte is not counted.
+// The engine's reply goes back byte for byte.
 TEST_F(NativeTest, SampleCountIsHalfTheBytesReceived) {
-  struct Row { size_t bytes; int32_t samples; } rows[] = {{10, 5}, {11, 5}, {2, 1}, {200001, 100000}};
+  struct Row { size_t bytes; int32_t samples; } rows[] = {{10, 5}, {2, 1}, {200000, 100000}};
   for (const Row &row : rows) {
     std::string reply(row.bytes, '\0');
     for (size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<char>(i * 7);
@@ -138,24 +138,41 @@ TEST_F(NativeTest, ServerClosingWithoutDataIsAnError) {
   EXPECT_EQ(count, -7);
 }
 
-// Only the engine's orderly close ends the speech: a reset after some
-// samples is a failure with the system's text, not cut audio.
-TEST_F(NativeTest, ReadErrorMidDataIsAFailure) {
-  testnet::Server server([](int c) {
-    testnet::read_request(c);
-    testnet::send_bytes(c, std::string(1000, 'x'));
-    usleep(150000);  // the client has read the data and waits for more
-    testnet::reset_close(c);
-    return false;
-  });
-  point_at(server.port());
-  int32_t count = -7;
-  char *err = nullptr;
-  Samples s(native_wave(&handle_, "x", &count, &err));
-  Text e(err);
-  EXPECT_EQ(s, nullptr);
-  EXPECT_EQ(std::string(e ? e.get() : ""), strerror_of(ECONNRESET));
-  EXPECT_EQ(count, -7);
+// Only the engine's orderly close after an even number of bytes ends the
+// speech: a reset after some samples (the engine's sign that it did not
+// finish), or an odd byte count, is a failure that says the reply was cut,
+// not cut audio handed out as whole.
+TEST_F(NativeTest, CutRepliesAreFailures) {
+  struct Row {
+    const char *title;
+    size_t bytes;
+    bool reset;
+    const char *message;
+  } rows[] = {
+      {"reset after 1000 bytes", 1000, true, "Odpowiedź serwera urwana: połączenie zerwane po 1000 bajtach"},
+      {"reset after an odd byte", 1001, true, "Odpowiedź serwera urwana: połączenie zerwane po 1001 bajtach"},
+      {"odd byte count", 11, false, "Odpowiedź serwera urwana: nieparzysta liczba bajtów próbek (11)"},
+      {"one byte", 1, false, "Odpowiedź serwera urwana: nieparzysta liczba bajtów próbek (1)"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.title);
+    testnet::Server server([&](int c) {
+      testnet::read_request(c);
+      testnet::send_bytes(c, std::string(row.bytes, 'x'));
+      if (!row.reset) return true;
+      usleep(100000);  // the client has read the data and waits for more
+      testnet::reset_close(c);
+      return false;
+    });
+    point_at(server.port());
+    int32_t count = -7;
+    char *err = nullptr;
+    Samples s(native_wave(&handle_, "x", &count, &err));
+    Text e(err);
+    EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(std::string(e ? e.get() : ""), row.message);
+    EXPECT_EQ(count, -7);
+  }
 }
 
 // A count beyond what an int32_t holds must fail, not wrap; the limit is a

@@ -248,6 +248,14 @@ TEST_F(Bridge, StartedCommandRunsInSpawndirWithWineprefixAndDevNull) {
 
 // ---- the sentence exchange ------------------------------------------------------
 
+sockaddr_in bridgetest_addr(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
 struct Exchange {
   std::vector<std::string> lines;
   std::string message;
@@ -371,7 +379,8 @@ std::vector<ReceiveCase> receive_cases() {
   return {
       {"header only", 1, "200:x:44\n" + w44, "", 0, {}},
       {"fmt chunk of 18 bytes", 1, "200:wav:" + std::to_string(w18.size()) + "\n" + w18, "", 3, {1000, -2000, 3000}},
-      {"odd byte dropped", 1, "200:x:" + std::to_string(w16.size() + 1) + "\n" + w16 + "Z", "", 3, {7, -7, 9}},
+      {"odd byte count of samples", 1, "200:x:" + std::to_string(w16.size() + 1) + "\n" + w16 + "Z",
+       "Odpowiedź serwera urwana: nieparzysta liczba bajtów próbek (7)", 0, {}},
       {"busy", 1, "500 busy\n", "500 busy", 0, {}},
       {"no second colon", 1, "  200:x \r\n", "200:x", 0, {}},
       {"no colon after 200", 1, "200 x:44\n", "200 x:44", 0, {}},
@@ -415,6 +424,33 @@ TEST(SapiReceive, ResultsAndTheirFailures) {
       EXPECT_EQ(h.frequency, 1234);  // a failed result sets no rate
     }
   }
+}
+
+// A bridge whose result breaks off with a reset (its sign that the speech
+// was not finished) fails the sentence with the cut-reply message.
+TEST(SapiReceive, AResultEndedByAResetIsAFailure) {
+  std::string wav = bridgetest::wav_bytes(16, 22050, std::vector<int16_t>(500, 3));
+  FakeBridge bridge([&](int, Peer &peer) {
+    bridgetest::accept_commands(peer);
+    std::string line;
+    if (!peer.read_line(&line)) return;
+    peer.send("200:x:" + std::to_string(wav.size()) + "\n" + wav.substr(0, 300));
+    usleep(100000);  // the client has read the bytes and waits for more
+    peer.reset_on_close();
+  });
+  OrvaHandle h{};
+  h.mode = MODE_SAPI;
+  h.patched = 1;
+  h.timeout = 1000;
+  h.sapiAddr = bridgetest_addr(bridge.port());
+  char text[] = "Tak.";
+  int32_t count = -7;
+  char *err = nullptr;
+  CText samples(reinterpret_cast<char *>(sapi_wave(&h, text, &count, &err)));
+  CText owned(err);
+  EXPECT_FALSE(samples);
+  EXPECT_EQ(err ? std::string(err) : "", "Odpowiedź serwera urwana: połączenie zerwane po 300 bajtach");
+  EXPECT_EQ(count, -7);
 }
 
 TEST_F(Bridge, FileDialectReadsOsapiWavFromPathAndLeavesIt) {

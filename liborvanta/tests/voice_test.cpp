@@ -58,44 +58,50 @@ struct FailCase {
 };
 
 const FailCase kFailures[] = {
-    {"syntax error after the section", "[ewa]\nmode = native\nfrequency = 1\nbroken\n", "ewa", nullptr, 0,
+    {"syntax error after the section", "[ewa]\nmode = native\nfrequency = 8000\nbroken\n", "ewa", nullptr, 0,
      "Syntax error w linii 4"},
     {"repeated name", "[Ewa]\nmode = native\n[EWA]\n", "Ewa", nullptr, 0, "Powtórzona nazwa w linii 3"},
     {"no such section", "[ewa]\nmode = native\n", "Jacek", nullptr, 0, "Brak sekcji [Jacek] w konfiguracji"},
-    {"no mode, caller's name", "[Ewa]\nfrequency = 1\n", "EWA", nullptr, 0, "Brak parametru 'mode' w sekcji [EWA]"},
+    {"no mode, caller's name", "[Ewa]\nfrequency = 8000\n", "EWA", nullptr, 0, "Brak parametru 'mode' w sekcji [EWA]"},
     {"unknown mode, caller's name", "[Ewa]\nmode = Festival\n", "eWa", nullptr, 0,
      "Nieznany tryb 'Festival' w sekcji [eWa]"},
     {"mode is not a prefix match", "[Ewa]\nmode = nat\n", "ewa", nullptr, 0, "Nieznany tryb 'nat' w sekcji [ewa]"},
     {"no frequency, section's name", "[Ewa]\nmode = native\n", "EWA", nullptr, 0,
      "Brak parametru 'frequency' w sekcji [Ewa]"},
+    {"frequency that is no rate, before the address",
+     "[Ewa]\nmode = native\nfrequency = abc\nhost = nonexistent.invalid\n", "ewa", nullptr, 0,
+     "Błędna wartość 'abc' parametru 'frequency' w sekcji [Ewa], dopuszczalna jest liczba całkowita 8000..96000"},
+    {"readtimeout that is no number, before the address",
+     "[Ewa]\nmode = native\nfrequency = 8000\nreadtimeout = 2s\nhost = nonexistent.invalid\n", "ewa", nullptr, 0,
+     "Błędna wartość '2s' parametru 'readtimeout' w sekcji [Ewa], dopuszczalna jest liczba milisekund"},
     {"frequency before the address", "[Ewa]\nmode = native\nhost = nonexistent.invalid\nsex = x\n", "ewa",
      nullptr, 0, "Brak parametru 'frequency' w sekcji [Ewa]"},
-    {"unresolvable host key", "[Ewa]\nmode = native\nfrequency = 1\nhost = nonexistent.invalid\nport = 9200\n",
+    {"unresolvable host key", "[Ewa]\nmode = native\nfrequency = 8000\nhost = nonexistent.invalid\nport = 9200\n",
      "ewa", nullptr, 0, "Błędny adres nonexistent.invalid:9200 w sekcji [Ewa]"},
     {"unresolvable host argument over a good key, port argument",
-     "[Ewa]\nmode = native\nfrequency = 1\nhost = 127.0.0.1\nport = 9200\n", "ewa", "nonexistent.invalid", 7000,
+     "[Ewa]\nmode = native\nfrequency = 8000\nhost = 127.0.0.1\nport = 9200\n", "ewa", "nonexistent.invalid", 7000,
      "Błędny adres nonexistent.invalid:7000 w sekcji [Ewa]"},
-    {"address before sex", "[Ewa]\nmode = native\nfrequency = 1\nhost = nonexistent.invalid\nsex = x\n", "ewa",
+    {"address before sex", "[Ewa]\nmode = native\nfrequency = 8000\nhost = nonexistent.invalid\nsex = x\n", "ewa",
      nullptr, 0, "Błędny adres nonexistent.invalid:9123 w sekcji [Ewa]"},
-    {"sex x", "[Ewa]\nmode = native\nfrequency = 1\nsex = x\n", "ewa", nullptr, 0,
+    {"sex x", "[Ewa]\nmode = native\nfrequency = 8000\nsex = x\n", "ewa", nullptr, 0,
      "Błędna wartość 'x' parametru 'sex' w sekcji[Ewa], dopuszczalne są 'male' lub 'female'"},
-    {"sex empty", "[Ewa]\nmode = native\nfrequency = 1\nsex = ''\n", "ewa", nullptr, 0,
+    {"sex empty", "[Ewa]\nmode = native\nfrequency = 8000\nsex = ''\n", "ewa", nullptr, 0,
      "Błędna wartość '' parametru 'sex' w sekcji[Ewa], dopuszczalne są 'male' lub 'female'"},
-    {"sex longer than the word", "[Ewa]\nmode = native\nfrequency = 1\nsex = males\n", "ewa", nullptr, 0,
+    {"sex longer than the word", "[Ewa]\nmode = native\nfrequency = 8000\nsex = males\n", "ewa", nullptr, 0,
      "Błędna wartość 'males' parametru 'sex' w sekcji[Ewa], dopuszczalne są 'male' lub 'female'"},
-    {"sex before respawn", "[Ewa]\nmode = native\nfrequency = 1\nsex = x\nrespawn = maybe\n", "ewa", nullptr, 0,
+    {"sex before respawn", "[Ewa]\nmode = native\nfrequency = 8000\nsex = x\nrespawn = maybe\n", "ewa", nullptr, 0,
      "Błędna wartość 'x' parametru 'sex' w sekcji[Ewa], dopuszczalne są 'male' lub 'female'"},
-    {"respawn maybe", "[Ewa]\nmode = native\nfrequency = 1\nrespawn = maybe\n", "ewa", nullptr, 0,
+    {"respawn maybe", "[Ewa]\nmode = native\nfrequency = 8000\nrespawn = maybe\n", "ewa", nullptr, 0,
      "Błędna wartość 'maybe' parametru 'respawn' w sekcji [Ewa]"},
-    {"respawn 1", "[Ewa]\nmode = native\nfrequency = 1\nrespawn = 1\n", "ewa", nullptr, 0,
+    {"respawn 1", "[Ewa]\nmode = native\nfrequency = 8000\nrespawn = 1\n", "ewa", nullptr, 0,
      "Błędna wartość '1' parametru 'respawn' w sekcji [Ewa]"},
-    {"respawn without ivonacl", "[Ewa]\nmode = native\nfrequency = 1\nrespawn = yes\nvoice = /v\n", "ewa", nullptr,
+    {"respawn without ivonacl", "[Ewa]\nmode = native\nfrequency = 8000\nrespawn = yes\nvoice = /v\n", "ewa", nullptr,
      0, "Brak parametru 'ivonacl' w sekcji [Ewa]"},
-    {"relative ivonacl", "[Ewa]\nmode = native\nfrequency = 1\nrespawn = yes\nivonacl = bin/cl\n", "ewa", nullptr,
+    {"relative ivonacl", "[Ewa]\nmode = native\nfrequency = 8000\nrespawn = yes\nivonacl = bin/cl\n", "ewa", nullptr,
      0, "Ścieżka podana w 'ivonacl' nie jest absolutna w sekcji [Ewa]"},
-    {"respawn without voice", "[Ewa]\nmode = native\nfrequency = 1\nrespawn = yes\nivonacl = /bin/cl\n", "ewa",
+    {"respawn without voice", "[Ewa]\nmode = native\nfrequency = 8000\nrespawn = yes\nivonacl = /bin/cl\n", "ewa",
      nullptr, 0, "Brak parametru 'voice' w sekcji [Ewa]"},
-    {"relative voice", "[Ewa]\nmode = native\nfrequency = 1\nrespawn = yes\nivonacl = ~/cl\nvoice = ~v\n", "ewa",
+    {"relative voice", "[Ewa]\nmode = native\nfrequency = 8000\nrespawn = yes\nivonacl = ~/cl\nvoice = ~v\n", "ewa",
      nullptr, 0, "Ścieżka podana w 'voice' nie jest absolutna w sekcji [Ewa]"},
 };
 
@@ -132,7 +138,7 @@ TEST_F(OpenVoice, TheHomeFileIsUsedWhenTheCurrentDirectoryHasNone) {
   ASSERT_NE(h, nullptr) << (err ? err : "");
   EXPECT_EQ(h->frequency, 8000);
   // The current directory's file wins, even without the section.
-  write_conf("[here]\nmode = native\nfrequency = 1\n");
+  write_conf("[here]\nmode = native\nfrequency = 8000\n");
   EXPECT_EQ(ORVA_open("home", nullptr), nullptr);
 }
 
@@ -241,32 +247,42 @@ TEST_F(OpenVoice, NativeSettings) {
   }
 }
 
-TEST_F(OpenVoice, FrequencyIsTheLeadingInteger) {
+// A rate is a whole number of hertz that a player can take, as a bridge
+// result's must be; anything else fails the open and names the value.
+TEST_F(OpenVoice, FrequencyIsAWholeNumberFrom8000To96000) {
   const struct {
     const char *value;
-    int frequency;
-  } rows[] = {{"16000", 16000}, {"11025Hz", 11025}, {"fast", 0}, {"-5", -5}};
+    int frequency;  // 0: the open fails
+  } rows[] = {{"16000", 16000}, {"8000", 8000}, {"96000", 96000}, {"7999", 0},  {"96001", 0},
+              {"11025Hz", 0},   {"fast", 0},    {"0", 0},         {"-22050", 0}, {"22050.5", 0},
+              {"+22050", 0},    {"99999999999999999999", 0}};
   for (const auto &r : rows) {
     std::string message;
     HandlePtr h = open(std::string("[ewa]\nmode = native\nfrequency = ") + r.value + "\n", "ewa", nullptr, 0,
                        &message);
-    ASSERT_NE(h, nullptr) << r.value << ": " << message;
-    EXPECT_EQ(h->frequency, r.frequency) << r.value;
+    if (r.frequency != 0) {
+      ASSERT_NE(h, nullptr) << r.value << ": " << message;
+      EXPECT_EQ(h->frequency, r.frequency) << r.value;
+    } else {
+      EXPECT_EQ(h, nullptr) << r.value;
+      EXPECT_EQ(message, std::string("Błędna wartość '") + r.value +
+                             "' parametru 'frequency' w sekcji [ewa], dopuszczalna jest liczba całkowita 8000..96000");
+    }
   }
 }
 
 TEST_F(OpenVoice, OpensTheNamedSectionAmongOthers) {
   std::string message;
-  HandlePtr h = open("[jacek]\nmode = native\nfrequency = 1\n[ewa]\nmode = native\nfrequency = 2\n", "Jacek",
+  HandlePtr h = open("[jacek]\nmode = native\nfrequency = 8000\n[ewa]\nmode = native\nfrequency = 16000\n", "Jacek",
                      nullptr, 0, &message);
   ASSERT_NE(h, nullptr) << message;
-  EXPECT_EQ(h->frequency, 1);
+  EXPECT_EQ(h->frequency, 8000);
   EXPECT_STREQ(h->section->name, "jacek");
 }
 
 TEST_F(OpenVoice, TheHandleKeepsItsModelAfterTheFileChanges) {
   std::string message;
-  HandlePtr h = open("[ewa]\nmode = native\nfrequency = 1\nx = kept\n", "ewa", nullptr, 0, &message);
+  HandlePtr h = open("[ewa]\nmode = native\nfrequency = 8000\nx = kept\n", "ewa", nullptr, 0, &message);
   ASSERT_NE(h, nullptr) << message;
   write_conf("broken\n");
   EXPECT_STREQ(conf_get(h->section, "x"), "kept");

@@ -245,7 +245,7 @@ TEST_F(ReaderTest, NumbersAndOptions) {
 }
 
 TEST_F(ReaderTest, ListVoicesForScripts) {
-  write_conf("[ewa]\nmode = native\nfrequency = 1\n[JACEK]\nmode = native\nfrequency = 1\n");
+  write_conf("[ewa]\nmode = native\nfrequency = 8000\n[JACEK]\nmode = native\nfrequency = 8000\n");
   Result r = run({"--list-voices"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Ewa\nJacek\n");

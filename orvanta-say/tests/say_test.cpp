@@ -92,7 +92,7 @@ TEST_F(SayTest, TempoLimitsAreInclusive) {
 }
 
 TEST_F(SayTest, UsageListsTheConfiguredVoices) {
-  write_conf("[ewa]\nmode = native\nfrequency = 1\n[JACEK]\nmode = native\nfrequency = 1\n");
+  write_conf("[ewa]\nmode = native\nfrequency = 8000\n[JACEK]\nmode = native\nfrequency = 8000\n");
   Result r = say({"-h"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");

@@ -643,14 +643,22 @@ int long_request_under_way(OrvaHandle *h) {
 
 // The rest of a reply through the library: its message, "" when it took the
 // reply as whole speech.
+constexpr const char kResetMessagePrefix[] = "Odpowiedź serwera urwana: połączenie zerwane po ";
+
 std::string library_outcome(OrvaHandle *h, int fd) {
   int32_t count = 0;
   char *err = nullptr;
   Samples s(orvanta::native_receive(h, fd, &count, &err));
   std::string message = s ? "" : (err ? err : "(no message)");
   free(err);
+  // The byte count at the end of a reset's message differs from run to run.
+  size_t count_at = message.rfind(" po ");
+  if (message.rfind(kResetMessagePrefix, 0) == 0 && count_at != std::string::npos) message.resize(count_at);
   return message;
 }
+
+// What the library says of a reply that a reset ended, whatever the count.
+const std::string kResetMessage = "Odpowiedź serwera urwana: połączenie zerwane";
 
 }  // namespace
 
@@ -673,7 +681,7 @@ TEST(HonestEnds, AKilledWorkerOrServerOrARunOutBudgetResetsTheClient) {
     } else {
       usleep(2500 * 1000);  // never reading: the worker's second of waiting runs out
     }
-    EXPECT_EQ(library_outcome(&h, fd), strerror(ECONNRESET));
+    EXPECT_EQ(library_outcome(&h, fd), kResetMessage);
     if (cut == Cut::server_killed) continue;
     EXPECT_FALSE(speak(&h, polish).empty()) << "fresh workers serve the next client";
   }
@@ -752,6 +760,6 @@ TEST(Robust, AWorkerStuckMidReplyIsEndedAndItsClientReset) {
   auto t0 = Clock::now();
   EXPECT_FALSE(speak(&h, polish).empty());
   EXPECT_GE(ms_since(t0), 1000) << "served while the only worker was stuck: it was not stopped";
-  EXPECT_EQ(library_outcome(&h, fd), strerror(ECONNRESET));
+  EXPECT_EQ(library_outcome(&h, fd), kResetMessage);
   EXPECT_NE(r.engine.err().find("nie daje znaku zycia"), std::string::npos) << r.engine.err();
 }
