@@ -8,7 +8,8 @@
 //  - four long requests at once against the same four in a row;
 //  - a short sentence right after an abandoned long one, against alone;
 //  - a 20 000-word text read sentence by sentence with as many requests in
-//    flight as workers, against `espeak-ng -w` on the same text;
+//    flight as workers (4, and the engine's default), against `espeak-ng -w`
+//    on the same text;
 //  - a cold start (no engine running): the library's respawn up to the
 //    first sentence, against starting the engine by hand and connecting
 //    every millisecond until it answers.
@@ -35,6 +36,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include "native.h"
+#include "standin.h"
 
 namespace {
 
@@ -287,20 +289,28 @@ std::vector<std::string> split(const std::string &text) {
   return out;
 }
 
-void BM_Reader20000Words_WorkerPool(benchmark::State &state) {
-  EngineProcess engine("workers = 4\n");
+void read_20000_words(benchmark::State &state, const std::string &lines, int readers) {
+  EngineProcess engine(lines);
   std::vector<std::string> parts = split(sentences(2400));  // about 20 000 words
   for (auto _ : state) {
     std::atomic<size_t> next{0};
     std::atomic<size_t> samples{0};
     std::vector<std::thread> t;
-    for (int c = 0; c < workers; ++c)
+    for (int c = 0; c < readers; ++c)
       t.emplace_back([&] {
         for (size_t i; (i = next++) < parts.size();) samples += speak(engine.port(), parts[i].c_str());
       });
     for (auto &x : t) x.join();
     if (samples == 0) state.SkipWithError("no speech");
   }
+  state.counters["workers"] = readers;
+}
+
+void BM_Reader20000Words_WorkerPool(benchmark::State &state) { read_20000_words(state, "workers = 4\n", workers); }
+
+// The engine's own default pool, and as many sentences in flight.
+void BM_Reader20000Words_DefaultWorkers(benchmark::State &state) {
+  read_20000_words(state, "", standin::default_workers());
 }
 
 void BM_Reader20000Words_EspeakNgW(benchmark::State &state) {
@@ -375,6 +385,7 @@ BENCHMARK(BM_FourLong_AtOnce)->UseRealTime()->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_ShortAlone_OneWorker)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShortAfterAbandoned_OneWorker)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Reader20000Words_WorkerPool)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Reader20000Words_DefaultWorkers)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Reader20000Words_EspeakNgW)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_ColdStart_EngineByHand)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
