@@ -67,6 +67,8 @@ class SynthPool {
     int control = -1;
   };
   bool spawn(Worker *w);
+  bool exchange(const Worker &w, int client, const Engine &engine, int volume, int rate, const std::string &text,
+                std::vector<int16_t> *samples, Synthesis *outcome);
   void end(Worker *w);
   Worker take();
   void give(Worker w);

@@ -185,14 +185,10 @@ void SynthPool::give(Worker w) {
   free_.notify_one();
 }
 
-Synthesis SynthPool::synthesize(int client, const Engine &engine, int volume, int rate, const std::string &text,
-                                std::vector<int16_t> *samples) {
-  samples->clear();
-  Worker w = take();
-  if (w.pid < 0 && !spawn(&w)) {
-    give(w);
-    return Synthesis::failed;
-  }
+// One exchange with a worker; false when the worker failed (died, or spoke
+// out of turn), with `outcome` left as it was.
+bool SynthPool::exchange(const Worker &w, int client, const Engine &engine, int volume, int rate,
+                         const std::string &text, std::vector<int16_t> *samples, Synthesis *outcome) {
   RequestHead head{volume, rate, static_cast<uint32_t>(engine.espeak_voice.size())};
   iovec parts[3] = {{&head, sizeof head},
                     {const_cast<char *>(engine.espeak_voice.data()), engine.espeak_voice.size()},
@@ -210,29 +206,41 @@ Synthesis SynthPool::synthesize(int client, const Engine &engine, int volume, in
     c->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(c), &client, sizeof client);
   }
-  Synthesis outcome = Synthesis::failed;
-  bool worker_ok = sendmsg(w.control, &m, MSG_NOSIGNAL) >= 0;
-  // A chunk is a buffer of espeak-ng's, far below this.
-  std::string chunk(1 << 20, '\0');
-  while (worker_ok) {
-    ssize_t n = recv(w.control, chunk.data(), chunk.size(), 0);
+  if (sendmsg(w.control, &m, MSG_NOSIGNAL) < 0) return false;
+  // A chunk is one buffer of espeak-ng's (60 ms, 2646 bytes), far below this;
+  // a longer message would be cut, and is taken as the worker's fault.
+  std::string chunk(65536, '\0');
+  for (;;) {
+    ssize_t n = recv(w.control, chunk.data(), chunk.size(), MSG_TRUNC);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      worker_ok = false;
-    } else if (chunk[0] == kSamples) {
+    if (n <= 0 || static_cast<size_t>(n) > chunk.size()) return false;
+    if (chunk[0] == kSamples) {
       auto *s = reinterpret_cast<const int16_t *>(chunk.data() + 1);
       samples->insert(samples->end(), s, s + (n - 1) / 2);
     } else if (chunk[0] == kEnd && n == 2) {
-      outcome = static_cast<Synthesis>(chunk[1]);
-      break;
+      *outcome = static_cast<Synthesis>(chunk[1]);
+      return true;
     } else {
-      worker_ok = false;
+      return false;
     }
   }
-  if (!worker_ok) {
-    // A worker that died or spoke out of turn is replaced; this request fails.
+}
+
+Synthesis SynthPool::synthesize(int client, const Engine &engine, int volume, int rate, const std::string &text,
+                                std::vector<int16_t> *samples) {
+  samples->clear();
+  Worker w = take();
+  Synthesis outcome = Synthesis::failed;
+  // A worker that had died before it made a sample (killed while it
+  // waited, say) is replaced and the request tried once more on the new one.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (w.pid < 0 && !spawn(&w)) break;
+    if (exchange(w, client, engine, volume, rate, text, samples, &outcome)) break;
     end(&w);
-    spawn(&w);
+    if (!samples->empty()) {
+      spawn(&w);
+      break;
+    }
   }
   give(w);
   return outcome;

@@ -551,4 +551,30 @@ TEST(EspeakBridge, ANulInTheTextIsABlank) {
   EXPECT_EQ(with_nul.size(), blank.size());
 }
 
+// Workers that die are replaced: with every one of them killed while it
+// waited, the next sentences are still spoken.
+TEST(EspeakBridge, KilledWorkersAreReplaced) {
+  Bridge bridge({"--workers", "2"});
+  ASSERT_GT(bridge.port(), 0);
+  Client c(bridge.port());
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(c.ask("outFile pipe"), "200 OK");
+  expect_speech_wav(spoken(c, "Jeden."));
+  int killed = 0;
+  for (const auto &entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t paren = stat.rfind(')');
+    int ppid = 0;
+    char state = 0;
+    if (paren != std::string::npos && std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2 &&
+        ppid == bridge.pid() && kill(std::stoi(name), SIGKILL) == 0)
+      ++killed;
+  }
+  EXPECT_EQ(killed, 2);
+  for (const char *text : {"Dwa.", "Trzy.", "Cztery."}) expect_speech_wav(spoken(c, text));
+}
+
 }  // namespace
