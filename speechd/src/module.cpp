@@ -346,8 +346,8 @@ void Module::speak(MessageKind kind, const std::string &data) {
   }
   if (message_) stop();
   std::string chosen = choose_voice(voices_, settings_, default_voice_);
-  Job job{voices_to_try(chosen), build_plan(kind, data, settings_),
-          prosody_from(settings_.rate, settings_.pitch, settings_.volume), conf_.icon_folder};
+  Job job{voices_to_try(chosen), kind, data, settings_, prosody_from(settings_.rate, settings_.pitch, settings_.volume),
+          conf_.icon_folder};
   if (job.voices.empty()) {
     refuse("głos " + chosen + " nie otworzył się przed chwilą");
     return;

@@ -157,7 +157,7 @@ bool play_icon(int fd, OrvaHandle *handle, const Step &step, const Prosody &pros
 }
 
 void run_steps(int fd, OrvaHandle *handle, const Job &job) {
-  for (const Step &step : job.steps) {
+  for (const Step &step : build_plan(job.kind, job.data, job.settings)) {
     switch (step.kind) {
       case Step::Sentence:
         if (!speak_sentence(fd, handle, step, job.prosody)) return;

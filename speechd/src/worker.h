@@ -20,6 +20,7 @@
 #include "orvanta.h"
 #include "plan.h"
 #include "prosody.h"
+#include "settings.h"
 
 namespace orvanta::sd {
 
@@ -57,10 +58,13 @@ class RecordReader {
 std::string encode_record(const Record &r);
 
 // One message: the voices to try, in order (the first that opens speaks),
-// and what to say.
+// and what to say.  The worker plans it too: a message of megabytes is cut
+// into its steps there, not in the loop that must answer STOP.
 struct Job {
   std::vector<std::string> voices;
-  std::vector<Step> steps;
+  MessageKind kind = MessageKind::Speak;
+  std::string data;
+  Settings settings;
   Prosody prosody;
   std::string icon_folder;
 };
