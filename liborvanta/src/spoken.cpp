@@ -13,6 +13,7 @@
 #include "error.h"
 #include "orvanta.h"
 #include "spoken.h"
+#include "spoken_numbers.h"
 #include "spoken_tables.h"
 #include "spoken_utf8.h"
 #include "text.h"
@@ -20,9 +21,11 @@
 namespace orvanta {
 namespace {
 
+// Numbers are read after NFC (a decomposed "zł" is still "zł") and before
+// the signs are named, so that "5 €" and "10%" get the number's grammar.
 std::string spoken_steps(std::string_view utf8, bool keep_markers) {
   const std::string letters = compose_and_clean(utf8);
-  return name_signs(letters, keep_markers);
+  return name_signs(spoken_numbers(letters), keep_markers);
 }
 
 std::string iso2_to_utf8_text(std::string_view iso2) {

@@ -1,0 +1,128 @@
+// SPDX-FileCopyrightText: 2026 The Orvanta developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Spoken forms of numbers, units, abbreviations and regnal numerals: the
+// golden table, and the built-in tables' own consistency.
+#include <cstdint>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "spoken_numbers.h"
+#include "spoken_numbers_tables.h"
+
+namespace {
+
+struct Case {
+  std::string name, input, expected;
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+void append_utf8(std::string &out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string unescape(const std::string &s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    const char k = s[++i];
+    const size_t digits = k == 'x' ? 2 : k == 'u' ? 4 : 0;
+    if (digits == 0) {
+      out += k == 't' ? '\t' : k == 'n' ? '\n' : k;
+      continue;
+    }
+    const uint32_t v = static_cast<uint32_t>(std::stoul(s.substr(i + 1, digits), nullptr, 16));
+    i += digits;
+    if (k == 'x') out += static_cast<char>(v);
+    else append_utf8(out, v);
+  }
+  return out;
+}
+
+std::vector<Case> load_cases() {
+  std::vector<Case> cases;
+  std::ifstream in(TEST_SOURCE_DIR "/data/spoken_numbers.tsv", std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t t1 = line.find('\t');
+    const size_t t2 = line.find('\t', t1 + 1);
+    if (t1 == std::string::npos || t2 == std::string::npos) {
+      cases.push_back({"malformed_row_" + std::to_string(cases.size()), "", "?"});
+      continue;
+    }
+    cases.push_back({line.substr(0, t1), unescape(line.substr(t1 + 1, t2 - t1 - 1)), unescape(line.substr(t2 + 1))});
+  }
+  return cases;
+}
+
+class SpokenGolden : public testing::TestWithParam<Case> {};
+
+TEST_P(SpokenGolden, Converts) {
+  const Case &c = GetParam();
+  EXPECT_EQ(orvanta::spoken_numbers(c.input), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SpokenNumbers, SpokenGolden, testing::ValuesIn(load_cases()),
+                         [](const testing::TestParamInfo<Case> &i) { return i.param.name; });
+
+TEST(SpokenGoldenTable, IsReadWithUniqueNames) {
+  const auto cases = load_cases();
+  EXPECT_GT(cases.size(), 150u);
+  std::set<std::string> names;
+  for (const Case &c : cases) EXPECT_TRUE(names.insert(c.name).second) << "twice: " << c.name;
+}
+
+// The text that follows a cut is read again from where the cut fell, so
+// no prefix of a text may read bytes beyond itself (ASan sees it) and every
+// output stays valid for a valid input.
+TEST(SpokenNumbers, EveryPrefixOfATextIsSafe) {
+  const std::string text = "Jan Paweł II zapłacił −3,50 zł, tj. ok. 5 tys. $ przy ul. Długiej w XX w.";
+  for (size_t n = 0; n <= text.size(); ++n) {
+    const std::string prefix = text.substr(0, n);
+    const std::string out = orvanta::spoken_numbers(prefix);
+    EXPECT_FALSE(out.empty() && !prefix.empty()) << n;
+  }
+}
+
+// Rows of one abbreviation are tried in order: one that applies anywhere
+// must come last, or the rows after it are never reached.
+TEST(SpokenNumbersTables, GeneralRowOfAnAbbreviationComesLast) {
+  std::set<std::string_view> general;
+  for (const auto &row : orvanta::abbreviation_rows) {
+    EXPECT_FALSE(general.count(row.written)) << row.written << " has a row after its general one";
+    if (row.after.empty()) general.insert(row.written);
+  }
+}
+
+TEST(SpokenNumbersTables, EveryFormIsWritten) {
+  for (const auto &row : orvanta::unit_rows) {
+    EXPECT_FALSE(row.sign.empty());
+    for (const auto f : {row.forms.one, row.forms.few, row.forms.many, row.forms.fraction})
+      EXPECT_FALSE(f.empty()) << row.sign;
+    if (row.kind == orvanta::UnitKind::money) {
+      EXPECT_FALSE(row.hundredths.many.empty()) << row.sign;
+    }
+  }
+  for (const auto &row : orvanta::abbreviation_rows) EXPECT_FALSE(row.written.empty() || row.spoken.empty());
+}
+
+}  // namespace
