@@ -79,7 +79,11 @@ TEST_F(ReaderTest, EveryWordReachesTheEngineOnceInOrder) {
     EXPECT_LT(line.size(), 1000u);
     sent += line;
   }
-  char *whole = ORVA_toiso2(text.c_str());
+  // Each sentence is sent in its spoken form ("godz." is "godzinie").
+  char *spoken = ORVA_spokenForm(text.c_str(), nullptr);
+  ASSERT_NE(spoken, nullptr);
+  char *whole = ORVA_toiso2(spoken);
+  std::free(spoken);
   ASSERT_NE(whole, nullptr);
   EXPECT_EQ(words_of(sent), words_of(whole));
   std::free(whole);
