@@ -3,7 +3,7 @@
 //
 // Arbitrary bytes through the spoken forms of numbers: valid UTF-8 must stay
 // valid (a rule may never cut a character), the growth stays bounded, and
-// the same input always gives the same text.
+// the spoken form of a spoken form is itself.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The longest row ("spółka z ograniczoną odpowiedzialnością") from ten bytes.
   if (out.size() > 8 * text.size() + 16) std::abort();
   if (valid_utf8(text) && !valid_utf8(out)) std::abort();
-  if (orvanta::spoken_numbers(text) != out) std::abort();
+  if (valid_utf8(text) && orvanta::spoken_numbers(out) != out) std::abort();
   return 0;
 }

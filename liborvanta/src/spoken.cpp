@@ -22,10 +22,12 @@ namespace orvanta {
 namespace {
 
 // Numbers are read after NFC (a decomposed "zł" is still "zł") and before
-// the signs are named, so that "5 €" and "10%" get the number's grammar.
+// the signs are named, so that "5 €" and "10%" get the number's grammar;
+// and once more after, for what naming made ("5 км" is "5 km", a keycap
+// "klawisz: 1").
 std::string spoken_steps(std::string_view utf8, bool keep_markers) {
   const std::string letters = compose_and_clean(utf8);
-  return name_signs(spoken_numbers(letters), keep_markers);
+  return spoken_numbers(name_signs(spoken_numbers(letters), keep_markers));
 }
 
 std::string iso2_to_utf8_text(std::string_view iso2) {

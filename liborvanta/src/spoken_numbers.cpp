@@ -8,6 +8,11 @@
 // that is an abbreviation or a numeral); whatever no rule takes is copied.
 // Words are copied whole, so a digit or a letter inside a word ("mp3",
 // "x86", "m.in" in "dom.in") never starts a rule.
+//
+// What a rule looks at on its left it reads from the output already made,
+// and what it looks at on its right it judges the same whether or not the
+// right has been read out yet ("$5" and "5 dolarów" both start a number):
+// so the spoken form of a spoken form is itself.
 #include "spoken_numbers.h"
 
 #include <algorithm>
@@ -43,7 +48,10 @@ Char char_at(string_view s, size_t i) {
     if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
     cp = cp << 6 | (b & 0x3Fu);
   }
-  return {cp, n};
+  // An overlong form ("C0 B6" for "6") is no character: it must not pass
+  // for a digit or a letter that the byte-wise scans would not see.
+  static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  return cp < least[n] || cp > 0x10FFFF ? Char{0xFFFD, 1} : Char{cp, n};
 }
 
 // The character that ends just before i (0 at the start).
@@ -63,7 +71,15 @@ bool is_letter(char32_t c) {
          (c >= 0x1E00 && c <= 0x1EFF);
 }
 
-bool is_word_char(char32_t c) { return is_letter(c) || is_digit(c); }
+// Combining marks, variation selectors and joiners belong to the character
+// before them ("5" and U+20E3 are a keycap): no rule may split them off.
+bool is_mark(char32_t c) {
+  return (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+         (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
+         c == 0x200C || c == 0x200D || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool is_word_char(char32_t c) { return is_letter(c) || is_digit(c) || is_mark(c); }
 
 // Latin Extended-A pairs its letters upper-then-lower, but from U+0139 to
 // U+0148 and from U+0179 to U+017E the upper one is the odd one.
@@ -210,8 +226,9 @@ size_t groups_end(string_view s, size_t begin, size_t end) {
   }
 }
 
-Number read_number(string_view s, size_t i) {
-  Number n{i, groups_end(s, i, digits_end(s, i)), {}, {}};
+Number read_number(string_view s, size_t i, bool groups = true) {
+  const size_t digits = digits_end(s, i);
+  Number n{i, groups ? groups_end(s, i, digits) : digits, {}, {}};
   n.integer = s.substr(i, n.end - i);
   if (n.end + 1 < s.size() && (s[n.end] == ',' || s[n.end] == '.') &&
       is_digit(static_cast<unsigned char>(s[n.end + 1]))) {
@@ -349,23 +366,45 @@ size_t number_with_unit(string_view s, size_t i, string &out) {
 bool amount_after_sign(string_view s, const Number &n) {
   const Char next = char_at(s, n.end);
   if (is_word_char(next.cp)) return false;
-  if (n.integer.size() > 1 || !n.fraction.empty()) return true;
+  // A minus sign after it will be said as a word after a blank.
+  if (n.integer.size() > 1 || !n.fraction.empty() || next.cp == 0x2212) return true;
   if (next.size == 0) return true;
-  if (is_blank(next.cp)) return is_letter(char_at(s, n.end + next.size).cp);
+  if (is_blank(next.cp)) {
+    // A word, a sign that will be named, or a minus that will be said.
+    const size_t j = n.end + next.size;
+    const Char word = char_at(s, j);
+    return is_letter(word.cp) || word.cp >= 0x80 || (word.cp == '-' && is_digit(char_at(s, j + 1).cp));
+  }
   if (next.cp != '.' && next.cp != ',' && next.cp != '!' && next.cp != '?' && next.cp != ';') return false;
   const Char after = char_at(s, n.end + 1);
-  return after.size == 0 || is_space(after.cp);
+  return after.size == 0 || is_space(after.cp) || after.cp == 0x2212;
 }
 
-// "$5", "€ 3,50", "$2 mln".
+// "$5", "€3,50", "$2 mln".
+// Where an amount may start: the start, a blank, an opening bracket or
+// quote.  Not after another sign: "$$5" would lose a "$" each time read.
+bool opens_amount(char32_t before) {
+  return before == 0 || is_space(before) || before == '(' || before == '[' || before == '{' || before == '"' ||
+         before == '\'' || before == 0x201E || before == 0x201C || before == 0xAB;
+}
+
 size_t prefix_money(string_view s, size_t i, string &out) {
-  if (is_word_char(char_before(s, i).cp)) return 0;
+  if (!opens_amount(char_before(out, out.size()).cp)) return 0;
   for (const UnitRow &row : unit_rows) {
     if (!row.prefix || !written_here(s, i, row.sign)) continue;
-    const size_t start = skip_one_blank(s, i + row.sign.size());
+    // Written close: "$ " before a sign that is read out later ("$ €3")
+    // would turn into money when read again.
+    const size_t start = i + row.sign.size();
     if (!is_digit(char_at(s, start).cp)) return 0;
-    const Number n = read_number(s, start);
-    if (!amount_after_sign(s, n)) return 0;
+    // Its groups are not read: in "$5 $500" the "5" must stay apart from
+    // the "500" that the second "$" will leave behind.
+    const Number n = read_number(s, start, false);
+    // Not money: the sign and its number stay as written, so that no unit
+    // of the number makes them money when read again ("£2r.").
+    if (!amount_after_sign(s, n)) {
+      out.append(s.substr(i, n.end - i));
+      return n.end;
+    }
     const UnitMatch mult = unit_after(s, n.end, true);
     if (mult.row == nullptr || mult.row->kind != UnitKind::multiplier) {
       append_amount(out, s, n, row);
@@ -390,7 +429,7 @@ size_t minus(string_view s, size_t i, Char c, string &out) {
     return next;
   }
   if (c.cp != '-' && c.cp != 0x2013) return 0;
-  const char32_t before = char_before(s, i).cp;
+  const char32_t before = char_before(out, out.size()).cp;
   if (!is_digit(char_at(s, next).cp) || !(before == 0 || is_space(before) || before == '(' || before == '[' ||
                                           before == '{'))
     return 0;
@@ -402,25 +441,33 @@ size_t minus(string_view s, size_t i, Char c, string &out) {
 
 bool starts_abbreviation(string_view s, size_t i, Needs needs);
 
+// A digit, or a currency sign before one ("$5" will be "5 dolarów").
+bool starts_number(string_view s, size_t i) {
+  if (is_digit(char_at(s, i).cp)) return true;
+  for (const UnitRow &row : unit_rows)
+    if (row.prefix && written_here(s, i, row.sign)) return is_digit(char_at(s, i + row.sign.size()).cp);
+  return false;
+}
+
 // "ok. 5", "ok. godz. 5"; "dr Nowak", "prof. dr hab. Nowak".
 bool needs_met(string_view s, size_t e, Needs needs) {
   const size_t j = skip_one_space(s, e);
   switch (needs) {
     case Needs::any: return true;
-    case Needs::number: return is_digit(char_at(s, j).cp) || (j != e && starts_abbreviation(s, j, needs));
+    case Needs::number: return starts_number(s, j) || (j != e && starts_abbreviation(s, j, needs));
     case Needs::name: return j != e && (is_upper(char_at(s, j).cp) || starts_abbreviation(s, j, needs));
   }
   return false;
 }
 
 // The abbreviation's end, or 0 when the row does not apply at i.
-size_t row_applies(string_view s, size_t i, const AbbreviationRow &row, bool *capital) {
+size_t row_applies(string_view s, size_t i, const AbbreviationRow &row, const string &out, bool *capital) {
   if (!written_at(s, i, row.written, capital)) return 0;
   const size_t e = i + row.written.size();
   const Char next = char_at(s, e);
   if (is_word_char(next.cp) || (next.cp == '.' && is_letter(char_at(s, e + 1).cp))) return 0;
   if (!needs_met(s, e, row.needs)) return 0;
-  if (!row.after.empty() && !in_word_list(word_before(s, i), row.after)) return 0;
+  if (!row.after.empty() && !in_word_list(word_before(out, out.size()), row.after)) return 0;
   return e;
 }
 
@@ -453,7 +500,7 @@ size_t abbreviation(string_view s, size_t i, string &out) {
   for (const uint16_t r : rows_starting(static_cast<unsigned char>(s[i]))) {
     const AbbreviationRow &row = abbreviation_rows[r];
     bool capital = false;
-    const size_t e = row_applies(s, i, row, &capital);
+    const size_t e = row_applies(s, i, row, out, &capital);
     if (e == 0) continue;
     append_capitalised(out, row.spoken, capital);
     // "itp..." is the abbreviation and an ellipsis: the ellipsis keeps its three dots.
@@ -510,13 +557,13 @@ OrdinalCase case_of_name(string_view name) {
 }
 
 // "XX w." and "XX wieku": the century, in the locative after "w".
-size_t century(string_view s, size_t e, int value, string &out, size_t i) {
+size_t century(string_view s, size_t e, int value, string &out) {
   const size_t j = skip_one_space(s, e);
   if (j == e) return 0;
   static constexpr string_view words[] = {"w.", "wieku", "wiek"};
   for (const string_view w : words) {
     if (s.compare(j, w.size(), w) != 0 || is_word_char(char_at(s, j + w.size()).cp)) continue;
-    const bool in = in_word_list(word_before(s, i), "w we");
+    const bool in = in_word_list(word_before(out, out.size()), "w we");
     append_ordinal(out, value, w == "wiek" ? OrdinalCase::m_nom : in ? OrdinalCase::m_loc : OrdinalCase::m_gen);
     out += w == "wiek" ? " wiek" : " wieku";
     if (w == "w.") append_sentence_dot(out, s, j + w.size(), w);
@@ -533,10 +580,11 @@ size_t roman(string_view s, size_t i, string &out) {
   if (e == i || is_word_char(char_at(s, e).cp)) return 0;
   const int value = roman_value(s.substr(i, e - i));
   if (value == 0) return 0;
-  if (const size_t end = century(s, e, value, out, i)) return end;
-  const Char blank = char_before(s, i);
-  const string_view name = word_before(s, i);
-  if (e - i == 1 || blank.cp != ' ' || !is_name(name) || s.substr(i - blank.size - name.size(), name.size()) != name ||
+  if (const size_t end = century(s, e, value, out)) return end;
+  const size_t blank = out.size() - std::min<size_t>(out.size(), 1);
+  const string_view name = word_before(out, out.size());
+  if (e - i == 1 || out.empty() || out[blank] != ' ' || !is_name(name) ||
+      string_view(out).substr(blank - std::min(blank, name.size()), name.size()) != name ||
       is_digit(char_at(s, skip_one_space(s, e)).cp))
     return 0;
   append_ordinal(out, value, case_of_name(name));
@@ -591,7 +639,12 @@ size_t step(string_view s, size_t i, string &out) {
 string spoken_numbers(string_view utf8) {
   string out;
   out.reserve(utf8.size() + utf8.size() / 16 + 16);
-  for (size_t i = 0; i < utf8.size();) i = step(utf8, i, out);
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t next = step(utf8, i, out);
+    // Every rule moves on; should one ever not, its byte is copied.
+    if (next <= i) out += utf8[i];
+    i = std::max(next, i + 1);
+  }
   return out;
 }
 

@@ -152,7 +152,6 @@ constexpr AbbreviationRow abbreviations[] = {
     {"mgr",         "magister",                               Needs::name,   false, ""},
     {"doc.",        "docent",                                 Needs::name,   false, ""},
     {"ks.",         "ksiądz",                                 Needs::name,   false, ""},
-    {"św.",         "święty",                                 Needs::name,   false, ""},
     {"gen.",        "generał",                                Needs::name,   false, ""},
     {"płk",         "pułkownik",                              Needs::name,   false, ""},
     {"mjr",         "major",                                  Needs::name,   false, ""},

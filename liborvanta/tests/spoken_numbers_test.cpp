@@ -81,6 +81,13 @@ TEST_P(SpokenGolden, Converts) {
   EXPECT_EQ(orvanta::spoken_numbers(c.input), c.expected);
 }
 
+// Read out once, nothing is left to read: the stage may run again over
+// what it made (the spoken-form stage does, after naming signs).
+TEST_P(SpokenGolden, OutputIsItsOwnSpokenForm) {
+  const Case &c = GetParam();
+  EXPECT_EQ(orvanta::spoken_numbers(c.expected), c.expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(SpokenNumbers, SpokenGolden, testing::ValuesIn(load_cases()),
                          [](const testing::TestParamInfo<Case> &i) { return i.param.name; });
 
