@@ -38,7 +38,7 @@ const std::string &prose() {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (const auto &e : std::filesystem::directory_iterator(kFortunes, ec))
-      if (e.path().extension() == ".u8") files.push_back(e.path());
+      if (e.path().extension().empty()) files.push_back(e.path());  // the texts; .dat and .u8 are not
     std::sort(files.begin(), files.end());
     std::string all;
     for (const auto &f : files) {

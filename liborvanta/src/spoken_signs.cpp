@@ -219,6 +219,11 @@ size_t sign(std::string_view s, size_t at, Utf8Step st, std::string &out) {
     out += d->digit;
     return at + st.size;
   }
+  for (const PlainForm &p : plain_forms)
+    if (p.cp == st.cp) {
+      out += p.text;
+      return at + st.size;
+    }
   // Letters of the Latin range are the normalisation's own.
   const bool letter = st.cp >= 0xC0 && st.cp < 0x180;
   if (!letter && !raw_byte(st.cp)) {

@@ -135,6 +135,16 @@ constexpr SmallDigit small_digit_rows[] = {
 };
 const std::span<const SmallDigit> small_digits{small_digit_rows};
 
+// Hyphens are punctuation inside a word (groff writes U+2010 for every
+// hyphen), not signs to be named: they get the plain hyphen.
+// code point, text
+constexpr PlainForm plain_form_rows[] = {
+    {0x2010, "-"},  // hyphen
+    {0x2011, "-"},  // non-breaking hyphen
+    {0x2012, "-"},  // figure dash
+};
+const std::span<const PlainForm> plain_forms{plain_form_rows};
+
 // The Polish letters the transliteration writes, small and capital.
 // lower, upper
 constexpr PolishCase polish_case_rows[] = {

@@ -41,6 +41,11 @@ struct SmallDigit {
   char digit;
 };
 
+struct PlainForm {
+  char32_t cp;
+  const char *text;
+};
+
 struct PolishCase {
   const char *lower, *upper;
 };
@@ -48,6 +53,7 @@ struct PolishCase {
 extern const std::span<const GreekName> greek_names;            // by cp
 extern const std::span<const CyrillicLetter> cyrillic_letters;  // by lower
 extern const std::span<const SmallDigit> small_digits;          // by cp
+extern const std::span<const PlainForm> plain_forms;             // by cp
 extern const std::span<const PolishCase> polish_cases;
 extern const std::span<const char32_t> iso2_upper_half;  // 0xA0..0xFF to code points
 
