@@ -144,6 +144,7 @@ class Splitter {
   size_t line_end_ = 0;        // the column after that byte
   size_t second_word_ = 0;     // where that line's second word starts (0: none yet)
   int words_ = 0;              // words on that line, up to 2
+  bool marker_ = false;        // that line's first word is one sign (a dash, a bullet)
   bool after_blank_ = false;   // the last byte was a blank inside a line
   size_t last_line_indent_ = 0, last_line_end_ = 0, last_second_word_ = 0;  // the same for the line before
 };

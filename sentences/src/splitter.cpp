@@ -116,6 +116,7 @@ void Splitter::finish(std::vector<Sentence> &out) {
   current_begin_ = 0;
   column_ = line_indent_ = line_end_ = second_word_ = last_line_indent_ = last_line_end_ = last_second_word_ = 0;
   words_ = 0;
+  marker_ = false;
   fresh_line_ = true;
   after_blank_ = false;
 }
@@ -141,9 +142,12 @@ void Splitter::track(unsigned char b) {
       words_ = 1;
       fresh_line_ = false;
     } else if (after_blank_ && words_ == 1) {
-      second_word_ = column_;
+      // A hanging indent is only told after a dash or a bullet.
+      if (marker_) second_word_ = column_;
       words_ = 2;
     }
+    bool ascii_alnum = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+    marker_ = words_ == 1 && column_ == line_indent_ && !ascii_alnum;
     after_blank_ = false;
     line_end_ = ++column_;
   }
@@ -280,8 +284,8 @@ bool Splitter::stands_alone(size_t first_length, bool last, bool *wait) const {
   utf8::Class next = utf8::classify(std::string_view(ahead_).substr(0, first_length));
   bool short_one = last_line_end_ - last_line_indent_ < short_line;
   if (line_indent_ > last_line_indent_) {
-    // A hanging indent (the line goes on where its second word starts:
-    // "- Powiedz mi\n  Janie") continues; so does a long line before a
+    // A hanging indent (the line goes on where its second word starts,
+    // after a dash: "- Powiedz mi\n  Janie") continues; so does a long line before a
     // lowercase word, wrapped with an indent as chat logs are.
     if (line_indent_ == last_second_word_) return false;
     if (short_one || next == utf8::Class::Upper || next == utf8::Class::Digit) return true;

@@ -114,6 +114,7 @@ const Case cases[] = {
      "OPIS\n       grep szuka WZORCÓW w każdym PLIKU.\n       Wzorców może\n       być więcej.\r\nOPCJE\r\n\t      --help",
      {"OPIS|S", "grep szuka WZORCÓW w każdym PLIKU.|S", "Wzorców może\n       być więcej.|S", "OPCJE|S",
       "--help|E"}},
+    {"a heading of two words", "ZOBACZ TAKŻE\n       dircolors(1)", {"ZOBACZ TAKŻE|S", "dircolors(1)|E"}},
     {"an option before its description",
      "       -E, --extended-regexp\n\t      Interpretuje WZORCE jako ERE.\n       -V\n              wersja",
      {"-E, --extended-regexp|S", "Interpretuje WZORCE jako ERE.|S", "-V|S", "wersja|E"}},
