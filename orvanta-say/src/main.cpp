@@ -203,6 +203,7 @@ int main(int argc, char **argv) {
   // Input that is no text is refused before a player starts.
   if (!script->examine()) {
     std::fprintf(stderr, "%s\n", script->error().c_str());
+    ORVA_close(handle);
     return 1;
   }
   Run run = speak(settings, *script, reading, handle);
