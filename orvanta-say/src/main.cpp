@@ -13,6 +13,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "input_text.h"
@@ -84,6 +85,13 @@ std::unique_ptr<say::Script> open_script(const Settings &s, bool *reading) {
   int fd = open(input, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     std::fprintf(stderr, "orvanta-say: nie mozna otworzyc %s: %s\n", input, std::strerror(errno));
+    return nullptr;
+  }
+  // A folder opens but cannot be read: said now, before any player starts.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "orvanta-say: blad odczytu pliku %s: %s\n", input, std::strerror(EISDIR));
+    close(fd);
     return nullptr;
   }
   return std::make_unique<say::Script>(fd, std::string("pliku ") + input, s.encoding);

@@ -2,10 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include <thread>
 
@@ -92,10 +95,15 @@ int default_jobs() {
 }
 
 bool read_real(const char *text, double *value) {
+  // The Polish decimal comma as well as the full stop; numbers are read in
+  // the "C" locale either way.
+  std::string copy = text;
+  if (copy.find('.') == std::string::npos && std::count(copy.begin(), copy.end(), ',') == 1)
+    copy[copy.find(',')] = '.';
   char *end = nullptr;
   errno = 0;
-  double v = std::strtod(text, &end);
-  if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+  double v = std::strtod(copy.c_str(), &end);
+  if (end == copy.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
   *value = v;
   return true;
 }
@@ -109,12 +117,34 @@ bool read_whole(const char *text, long low, long high, long *value) {
   return true;
 }
 
+namespace {
+
+// A refused command line: what is wrong, in our own words, then the usage.
+[[noreturn]] void refuse(const char *program, const char *format, const char *what, const char *limits = nullptr) {
+  std::fputs("orvanta-say: ", stderr);
+  std::fprintf(stderr, format, what, limits);
+  std::fputc('\n', stderr);
+  usage(program, usage_status, false);
+}
+
+// The option as the user wrote it: "-x", or a long one without its value.
+std::string option_text(char **argv, int at, int letter) {
+  const char *word = at > 0 ? argv[at - 1] : "";
+  if (std::strncmp(word, "--", 2) == 0) return std::string(word, std::strcspn(word, "="));
+  return std::string("-") + static_cast<char>(letter);
+}
+
+}  // namespace
+
 Settings parse_options(int argc, char **argv) {
   Settings s;
   const char *program = argv[0];
   bool want_list = false;
   int c;
-  while ((c = getopt_long(argc, argv, "hv:p:P:H:t:o:f:qj:", long_options, nullptr)) != -1) {
+  // getopt's own messages would be English: ours instead (opterr = 0, and
+  // the leading ':' tells a missing value from an unknown option).
+  opterr = 0;
+  while ((c = getopt_long(argc, argv, ":hv:p:P:H:t:o:f:qj:", long_options, nullptr)) != -1) {
     long whole = 0;
     switch (c) {
       case 'h': usage(program, 0, false);
@@ -126,16 +156,20 @@ Settings parse_options(int argc, char **argv) {
       case 'v': s.voice = optarg; break;
       case 'H': s.host = optarg; break;
       case 'P':
-        if (!read_whole(optarg, 0, 65535, &whole)) usage(program, usage_status, false);
+        if (!read_whole(optarg, 0, 65535, &whole)) refuse(program, "bledny port '%s' (dozwolone %s)", optarg, "0..65535");
         s.port = static_cast<int>(whole);
         break;
       case 'p':
-        if (!read_real(optarg, &s.pauses)) usage(program, usage_status, false);
+        // Beyond ten times the engine's pauses no reading needs; a huge
+        // factor would only ask the library for more memory than exists.
+        if (!read_real(optarg, &s.pauses) || s.pauses < 0.0 || s.pauses > 10.0)
+          refuse(program, "bledny mnoznik pauz '%s' (dozwolone %s)", optarg, "0..10");
         break;
       case 't':
         s.tempo_given = true;
         // Checked as parsed, like -h and a rejected option.
-        if (!read_real(optarg, &s.tempo) || s.tempo < 0.499 || s.tempo > 2.001) usage(program, usage_status, false);
+        if (!read_real(optarg, &s.tempo) || s.tempo < 0.499 || s.tempo > 2.001)
+          refuse(program, "bledne tempo '%s' (dozwolone %s)", optarg, "0.5..2.0");
         break;
       case 'o': s.output = optarg; break;
       case opt_type: s.type = optarg; break;
@@ -143,16 +177,19 @@ Settings parse_options(int argc, char **argv) {
       case opt_encoding: s.encoding = optarg; break;
       case 'q': s.quiet = true; break;
       case 'j':
-        if (!read_whole(optarg, 1, 64, &whole)) usage(program, usage_status, false);
+        if (!read_whole(optarg, 1, 64, &whole))
+          refuse(program, "bledna liczba zdan naraz '%s' (dozwolone %s)", optarg, "1..64");
         s.jobs = static_cast<int>(whole);
         break;
-      default: usage(program, usage_status, false);
+      case ':': refuse(program, "opcja '%s' wymaga wartosci", option_text(argv, optind, optopt).c_str());
+      default: refuse(program, "nieznana opcja '%s'", option_text(argv, optind, optopt).c_str());
     }
   }
   if (want_list) list_voices();
   for (int i = optind; i < argc; ++i) s.words.emplace_back(argv[i]);
   // Words and a text file together would leave one of them unspoken.
-  if (s.input != nullptr && !s.words.empty()) usage(program, usage_status, false);
+  if (s.input != nullptr && !s.words.empty())
+    refuse(program, "slowa i plik '%s' naraz: tekst albo z pliku, albo ze slow", s.input);
   return s;
 }
 

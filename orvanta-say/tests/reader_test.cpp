@@ -214,18 +214,55 @@ TEST_F(ReaderTest, NumbersAndOptions) {
   FakeEngine engine(reply_for);
   native_voice("ewa", engine.port());
   write_file("t.txt", "Tekst.");
-  const std::vector<std::vector<std::string>> refused = {
-      {"-p", "abc"}, {"-p", "1x"}, {"-p", ""}, {"-p", "1e999"}, {"-p", "nan"},
-      {"-P", "84661"}, {"-P", "-1"}, {"-P", "1x"}, {"-P", "99999999999999999999"},
-      {"-t", "1x"}, {"--tempo", "3"}, {"-j", "0"}, {"-j", "65"}, {"-j", "2.5"},
-      {"-f", "t.txt", "slowo"}, {"--bogus"}, {"--file"},
+  // Every refused value is named with its option before the usage text.
+  struct Refused {
+    std::vector<std::string> args;
+    const char *message;
+  } refused[] = {
+      {{"-p", "abc"}, "bledny mnoznik pauz 'abc' (dozwolone 0..10)"},
+      {{"-p", "1x"}, "bledny mnoznik pauz '1x' (dozwolone 0..10)"},
+      {{"-p", ""}, "bledny mnoznik pauz '' (dozwolone 0..10)"},
+      {{"-p", "1e999"}, "bledny mnoznik pauz '1e999' (dozwolone 0..10)"},
+      {{"-p", "1e308"}, "bledny mnoznik pauz '1e308' (dozwolone 0..10)"},
+      {{"-p", "nan"}, "bledny mnoznik pauz 'nan' (dozwolone 0..10)"},
+      {{"-p", "-1"}, "bledny mnoznik pauz '-1' (dozwolone 0..10)"},
+      {{"-P", "84661"}, "bledny port '84661' (dozwolone 0..65535)"},
+      {{"-P", "70000"}, "bledny port '70000' (dozwolone 0..65535)"},
+      {{"-P", "-1"}, "bledny port '-1' (dozwolone 0..65535)"},
+      {{"-P", "1x"}, "bledny port '1x' (dozwolone 0..65535)"},
+      {{"-P", "99999999999999999999"}, "bledny port '99999999999999999999' (dozwolone 0..65535)"},
+      {{"-t", "1x"}, "bledne tempo '1x' (dozwolone 0.5..2.0)"},
+      {{"-t", "3"}, "bledne tempo '3' (dozwolone 0.5..2.0)"},
+      {{"-t", "abc"}, "bledne tempo 'abc' (dozwolone 0.5..2.0)"},
+      {{"-t", "1,5,0"}, "bledne tempo '1,5,0' (dozwolone 0.5..2.0)"},
+      {{"--tempo", "3"}, "bledne tempo '3' (dozwolone 0.5..2.0)"},
+      {{"--tempo=0,2"}, "bledne tempo '0,2' (dozwolone 0.5..2.0)"},
+      {{"-j", "0"}, "bledna liczba zdan naraz '0' (dozwolone 1..64)"},
+      {{"-j", "65"}, "bledna liczba zdan naraz '65' (dozwolone 1..64)"},
+      {{"-j", "2.5"}, "bledna liczba zdan naraz '2.5' (dozwolone 1..64)"},
+      {{"-f", "t.txt", "slowo"}, "slowa i plik 't.txt' naraz: tekst albo z pliku, albo ze slow"},
+      {{"--bogus"}, "nieznana opcja '--bogus'"},
+      {{"--bogus=1"}, "nieznana opcja '--bogus'"},
+      {{"-x"}, "nieznana opcja '-x'"},
+      {{"--file"}, "opcja '--file' wymaga wartosci"},
+      {{"-qv"}, "opcja '-v' wymaga wartosci"},
+      {{"-o"}, "opcja '-o' wymaga wartosci"},
   };
-  for (const auto &args : refused) {
-    Result r = run(args);
-    EXPECT_EQ(r.status, 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
-    EXPECT_TRUE(starts_with_usage(r.err)) << args[0] << ": " << r.err;
+  for (const Refused &c : refused) {
+    Result r = run(c.args);
+    const std::string label = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+    EXPECT_EQ(r.status, 2) << label;
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    EXPECT_EQ(first, std::string("orvanta-say: ") + c.message) << label;
+    EXPECT_TRUE(starts_with_usage(r.err.substr(first.size() + 1))) << label << ": " << r.err;
     EXPECT_TRUE(engine.lines().empty());
   }
+  // The Polish decimal comma is a decimal mark like the full stop.
+  for (const char *tempo : {"1,5", "1.5"}) {
+    Result r = run({"-t", tempo, "-p", "0,5", "-o", "c.wav", "x"});
+    EXPECT_EQ(r.status, 0) << tempo << ": " << r.err;
+  }
+  engine.reset();
   Result taken = run({"--voice", "ewa", "--host", "127.0.0.1", "--port", "0", "--tempo", "1.25", "--pauses",
                       "0.5", "--jobs", "2", "--output", "o.wav", "--quiet", "--file", "t.txt"});
   EXPECT_EQ(taken.status, 0) << taken.err;
@@ -243,9 +280,11 @@ TEST_F(ReaderTest, NumbersAndOptions) {
   Result missing = run({"-f", "brak.txt"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, std::string("orvanta-say: nie mozna otworzyc brak.txt: ") + std::strerror(ENOENT) + "\n");
+  // A folder is refused before any player starts: no sound file is made.
   Result unreadable = run({"-f", ".", "-o", "out.wav"});
   EXPECT_EQ(unreadable.status, 1);
   EXPECT_EQ(unreadable.err, std::string("orvanta-say: blad odczytu pliku .: ") + std::strerror(EISDIR) + "\n");
+  EXPECT_FALSE(fs::exists(cwd_ / "out.wav"));
 }
 
 TEST_F(ReaderTest, ListVoicesForScripts) {
