@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "input_text.h"
+#include "interrupts.h"
 #include "options.h"
 #include "orvanta.h"
 #include "player.h"
@@ -102,7 +103,7 @@ struct Run {
   bool abandoned = false;  // a reader thread may still be blocked on its input
 };
 
-Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *handle) {
+Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *handle, say::Interrupts &interrupts) {
   Run run;
   int jobs = s.jobs > 0 ? s.jobs : say::default_jobs();
   say::Player player;
@@ -116,6 +117,12 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
   }
   say::Synthesis synthesis(script, s, handle, reading ? jobs : 1, reading);
   bool to_file = s.output != nullptr;
+  // A signal ends the run here: no more sentences, and the sound card's
+  // player stops at once (a file's writer is let finish its file).
+  interrupts.on_signal([&] {
+    synthesis.stop();
+    if (!to_file) player.silence_now();
+  });
   say::Progress progress(to_file && !s.quiet);
   double factor = std::isnan(s.pauses) ? 1.0 : std::max(s.pauses, 0.0);
   double pause = 0.0;  // seconds owed before the next sentence
@@ -153,8 +160,9 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
     bool known = script.total(&total);
     progress.update(i + 1, total, known, frequency > 0 ? static_cast<double>(written) / frequency : 0.0);
   }
+  interrupts.clear();
   bool complete = false;
-  {
+  if (interrupts.status() == 0) {
     size_t total = 0;
     complete = script.total(&total) && i >= total;
   }
@@ -173,9 +181,18 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
     if (!player.start(say::player_command(handle->frequency, s), to_stdout)) run.status = 1;
   progress.clear();
   if (player.started()) {
+    size_t sent = player.sent();
     int played = player.finish();
     if (run.status == 0 || played == say::closed_output_status) run.status = played;
+    if (run.status == 0) {
+      std::string short_file = say::short_file(s, sent);
+      if (!short_file.empty()) {
+        std::fprintf(stderr, "%s\n", short_file.c_str());
+        run.status = 1;
+      }
+    }
   }
+  if (interrupts.status() != 0) run.status = interrupts.status();
   return run;
 }
 
@@ -183,6 +200,7 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
 
 int main(int argc, char **argv) {
   Settings settings = say::parse_options(argc, argv);
+  say::Interrupts interrupts;
   // System texts (strerror) in the user's language and characters; numbers
   // are read and written in the "C" locale all the same.
   std::setlocale(LC_MESSAGES, "");
@@ -214,7 +232,7 @@ int main(int argc, char **argv) {
     ORVA_close(handle);
     return 1;
   }
-  Run run = speak(settings, *script, reading, handle);
+  Run run = speak(settings, *script, reading, handle, interrupts);
   if (run.abandoned) {
     // The reader may still wait on its input: end without unwinding it.
     script.release();

@@ -2,13 +2,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "player.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace say {
 
@@ -59,7 +66,7 @@ bool reader_gone() {
 }  // namespace
 
 Player::~Player() {
-  if (pipe_ != nullptr) pclose(pipe_);
+  if (pipe_ != nullptr) finish();
 }
 
 bool Player::start(const std::string &command, bool to_stdout) {
@@ -68,20 +75,89 @@ bool Player::start(const std::string &command, bool to_stdout) {
   std::fflush(nullptr);
   // Close-on-exec: an engine the library starts later must not hold the
   // player's input open, or the player would never see its end.
-  pipe_ = popen(command.c_str(), "we");
-  if (pipe_ == nullptr) {
+  int in[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0) {
     std::fprintf(stderr, "orvanta-say: nie mozna uruchomic odtwarzacza: %s\n", std::strerror(errno));
     return false;
   }
-  // A player that dies early must give an error report, not kill us. Ignored
-  // only now, so the player itself does not inherit the ignored signal.
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "orvanta-say: nie mozna uruchomic odtwarzacza: %s\n", std::strerror(errno));
+    close(in[0]);
+    close(in[1]);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // The player starts with the signals a shell would give it, whatever this
+  // process blocks or ignores, in a process group of its own.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, sig);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  const char *argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char *const *>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(in[0]);
+  close(err[1]);
+  if (rc != 0) {
+    close(in[1]);
+    close(err[0]);
+    std::fprintf(stderr, "orvanta-say: nie mozna uruchomic odtwarzacza: %s\n", std::strerror(rc));
+    return false;
+  }
+  pid_ = pid;
+  pipe_ = fdopen(in[1], "w");
+  errors_ = std::thread([this, fd = err[0]] { read_errors(fd); });
+  // A player that dies early must give an error report, not kill us.
   std::signal(SIGPIPE, SIG_IGN);
   return true;
+}
+
+// SoX's messages pass on as they come; its failures are also remembered.
+void Player::read_errors(int fd) {
+  std::string line;
+  char buf[4096];
+  ssize_t n;
+  auto take = [&](const std::string &l) {
+    static constexpr const char *mark = " FAIL ";
+    size_t at = l.find(mark);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (at != std::string::npos && failure_.empty()) failure_ = l.substr(at + std::strlen(mark));
+  };
+  while ((n = read(fd, buf, sizeof buf)) != 0) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+      line += buf[i];
+      if (buf[i] != '\n') continue;
+      take(line);
+      if (line.find(" FAIL ") == std::string::npos) std::fputs(line.c_str(), stderr);
+      line.clear();
+    }
+  }
+  if (!line.empty()) {
+    take(line);
+    if (line.find(" FAIL ") == std::string::npos) std::fputs(line.c_str(), stderr);
+  }
+  close(fd);
 }
 
 bool Player::write(const int16_t *samples, size_t count) {
   if (short_write_) return false;
   if (count > 0 && std::fwrite(samples, sizeof(int16_t), count, pipe_) != count) short_write_ = true;
+  if (!short_write_) sent_ += count;
   return !short_write_;
 }
 
@@ -99,17 +175,42 @@ void Player::flush() {
   if (!short_write_ && std::fflush(pipe_) != 0) short_write_ = true;
 }
 
+void Player::silence_now() {
+  stopped_ = true;
+  pid_t pid = pid_;
+  if (pid > 0) kill(-pid, SIGTERM);
+}
+
 int Player::finish() {
-  int status = pclose(pipe_);
+  std::fclose(pipe_);
   pipe_ = nullptr;
-  if (status == -1) {
-    std::fprintf(stderr, "orvanta-say: odtwarzacz: %s\n", std::strerror(errno));
+  int status = 0;
+  pid_t got;
+  while ((got = waitpid(pid_.load(), &status, 0)) < 0 && errno == EINTR) {
+  }
+  int wait_error = got < 0 ? errno : 0;
+  pid_ = -1;
+  if (errors_.joinable()) errors_.join();
+  if (wait_error != 0) {
+    std::fprintf(stderr, "orvanta-say: odtwarzacz: %s\n", std::strerror(wait_error));
     return 1;
   }
+  if (stopped_) return 0;  // ended on purpose: nothing to report
   if (status != 0 && to_stdout_ && reader_gone()) return closed_output_status;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
     std::fprintf(stderr, "orvanta-say: nie znaleziono odtwarzacza (%s); zainstaluj SoX\n",
                  command_.substr(0, command_.find(' ')).c_str());
+    return 1;
+  }
+  std::string failure;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure = failure_;
+  }
+  if (!failure.empty()) {
+    while (!failure.empty() && (failure.back() == '\n' || failure.back() == '\r')) failure.pop_back();
+    if (to_stdout_ && reader_gone()) return closed_output_status;
+    std::fprintf(stderr, "orvanta-say: zapis dzwieku nie powiodl sie (SoX: %s)\n", failure.c_str());
     return 1;
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -121,6 +222,35 @@ int Player::finish() {
     return 1;
   }
   return 0;
+}
+
+namespace {
+
+bool ends_with(const std::string &text, const char *tail) {
+  size_t n = std::strlen(tail);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != tail[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string short_file(const Settings &settings, size_t samples_sent) {
+  if (settings.output == nullptr || std::strcmp(settings.output, "-") == 0) return "";
+  std::string type = settings.type != nullptr ? std::string(".") + settings.type : settings.output;
+  bool raw = ends_with(type, ".raw"), wav = ends_with(type, ".wav");
+  if (!raw && !wav) return "";
+  struct stat st;
+  if (stat(settings.output, &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  // The tempo effect changes the length; a tenth is left for its rounding.
+  double bytes = 2.0 * static_cast<double>(samples_sent);
+  if (settings.tempo_given && settings.tempo > 0) bytes = bytes / settings.tempo * 0.9;
+  if (static_cast<double>(st.st_size) >= bytes) return "";
+  char text[512];
+  std::snprintf(text, sizeof text, "orvanta-say: plik %s jest krotszy niz wyslana mowa (%lld z %.0f bajtow)",
+                settings.output, static_cast<long long>(st.st_size), bytes);
+  return text;
 }
 
 }  // namespace say

@@ -15,13 +15,16 @@ namespace say {
 namespace {
 
 constexpr size_t read_size = 65536;
+// Text read ahead of the sentences taken for synthesis: enough for minutes
+// of speech, and the reader's memory does not grow with its input.
+constexpr size_t read_ahead_bytes = 1 << 20;
 // What an input without any text says, as with no words at all.
 constexpr const char *empty_text = "Test testowy";
 
 }  // namespace
 
 Script::Script(std::string words) {
-  lines_.push_back({std::move(words), sentences::Boundary::End});
+  lines_.push_back({{std::move(words), sentences::Boundary::End}, false});
   complete_ = true;
 }
 
@@ -80,7 +83,8 @@ void Script::read_all(int fd) {
   splitter.finish(found);
   add(found);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (lines_.empty() && failure.empty()) lines_.push_back({empty_text, sentences::Boundary::End});
+  if (first_ == 0 && lines_.empty() && failure.empty())
+    lines_.push_back({{empty_text, sentences::Boundary::End}, false});
   error_ = failure;
   refused_ = refused;
   complete_ = true;
@@ -108,28 +112,41 @@ bool Script::examine() {
 }
 
 void Script::add(std::vector<sentences::Sentence> &found) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   for (sentences::Sentence &s : found) {
     // The library takes C strings: a NUL byte would silence the rest.
     for (char &c : s.text)
       if (c == '\0') c = ' ';
-    lines_.push_back({std::move(s.text), s.boundary});
+    held_bytes_ += s.text.size();
+    lines_.push_back({{std::move(s.text), s.boundary}, false});
   }
   found.clear();
   changed_.notify_all();
+  // Read no further ahead until synthesis has taken most of it.
+  changed_.wait(lock, [&] { return held_bytes_ <= read_ahead_bytes || complete_; });
 }
 
 bool Script::get(size_t i, Line *line) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return i < lines_.size() || complete_; });
-  if (i >= lines_.size()) return false;
-  *line = lines_[i];
+  changed_.wait(lock, [&] { return i < first_ + lines_.size() || complete_; });
+  if (i < first_ || i >= first_ + lines_.size()) return false;
+  // Each sentence is taken once: it is dropped as soon as every one before
+  // it has been taken too.
+  Held &held = lines_[i - first_];
+  held_bytes_ -= held.line.text.size();
+  *line = std::move(held.line);
+  held.taken = true;
+  while (!lines_.empty() && lines_.front().taken) {
+    lines_.pop_front();
+    ++first_;
+  }
+  changed_.notify_all();
   return true;
 }
 
 bool Script::total(size_t *count) {
   std::lock_guard<std::mutex> lock(mutex_);
-  *count = lines_.size();
+  *count = first_ + lines_.size();
   return complete_;
 }
 

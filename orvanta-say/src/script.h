@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text to speak as a list of sentences that grows while the input is
 // read (by a thread of its own), so synthesis starts with the first one.
+// Only the sentences not yet taken are held, and the reading waits while
+// they make up more than a bound: memory stays flat however long the text.
 #ifndef ORVANTA_SAY_SCRIPT_H
 #define ORVANTA_SAY_SCRIPT_H
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,7 +38,8 @@ class Script {
   Script(const Script &) = delete;
   Script &operator=(const Script &) = delete;
 
-  // Waits for sentence i; false when the text has fewer.
+  // Waits for sentence i and hands it over (each sentence is taken once);
+  // false when the text has fewer.
   bool get(size_t i, Line *line);
   // The number of sentences, once the input is read to its end.
   bool total(size_t *count);
@@ -57,7 +61,13 @@ class Script {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Line> lines_;
+  struct Held {
+    Line line;
+    bool taken;
+  };
+  std::deque<Held> lines_;  // sentences first_, first_ + 1, ...
+  size_t first_ = 0;
+  size_t held_bytes_ = 0;   // text of the sentences not yet taken
   bool complete_ = false;
   std::string error_;
   std::string name_;

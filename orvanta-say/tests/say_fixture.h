@@ -46,6 +46,7 @@ namespace fs = std::filesystem;
 
 struct Result {
   int status = -1;
+  bool signalled = false;  // ended by a signal (status 128 + its number)
   std::string out;
   std::string err;
 };
@@ -65,6 +66,8 @@ struct RunOptions {
   const char *path_override = nullptr;
   const std::string *input = nullptr;
   bool stderr_terminal = false;
+  int signal = 0;            // sent to the program this long after its start
+  int signal_after_ms = 0;
 };
 
 // Runs the program with the given arguments in cwd, with HOME replaced;
@@ -136,10 +139,25 @@ inline Result run_program(const std::string &program, const std::vector<std::str
     });
   }
   Result r;
+  std::atomic<bool> ended{false};
+  std::thread killer;
+  if (options.signal != 0)
+    killer = std::thread([&] {
+      auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.signal_after_ms);
+      while (!ended && std::chrono::steady_clock::now() < at) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!ended) kill(pid, options.signal);
+    });
   // stderr is small; read stdout first, then stderr.
   std::thread err_reader([&] { r.err = read_fd(err_pipe[0]); });
   r.out = read_fd(out_pipe[0]);
   int status = 0;
+  if (killer.joinable()) {
+    // Not reaped before the killer is done with the pid.
+    siginfo_t info;
+    waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    ended = true;
+    killer.join();
+  }
   waitpid(pid, &status, 0);
   // A terminal's master reads until every holder of its other side is gone
   // (then EIO); read_fd stops there.
@@ -148,6 +166,7 @@ inline Result run_program(const std::string &program, const std::vector<std::str
   close(out_pipe[0]);
   close(err_pipe[0]);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.signalled = WIFSIGNALED(status);
   return r;
 }
 
