@@ -88,6 +88,7 @@ namespace {
 struct StreamCookie {
   int fd;
   ReadLimit limit;
+  int held;
 };
 
 // Waits for the next bytes within the limit: 1 readable, 0 ran out, -1 error.
@@ -136,6 +137,7 @@ ssize_t stream_write(void *cookie, const char *buf, size_t size) {
 int stream_close(void *cookie) {
   auto *c = static_cast<StreamCookie *>(cookie);
   int r = close(c->fd);
+  if (c->held >= 0) close(c->held);
   delete c;
   return r;
 }
@@ -237,8 +239,8 @@ void set_connect_error(char **error, const struct sockaddr_in *addr, bool foreig
   set_error(error, "Serwer %s:%d należy do innego użytkownika", host, ntohs(addr->sin_port));
 }
 
-FILE *socket_stream(int fd, ReadLimit limit, ReadLimit **live) {
-  auto *cookie = new (std::nothrow) StreamCookie{fd, limit};
+FILE *socket_stream(int fd, ReadLimit limit, ReadLimit **live, int held) {
+  auto *cookie = new (std::nothrow) StreamCookie{fd, limit, held};
   if (cookie == nullptr) {
     errno = ENOMEM;
     return nullptr;
@@ -254,10 +256,10 @@ FILE *socket_stream(int fd, ReadLimit limit, ReadLimit **live) {
 }
 
 FILE *connect_stream(const struct sockaddr_in *addr, int timeout_ms, int *fd, ReadLimit limit, ReadLimit **live,
-                     bool *foreign) {
+                     bool *foreign, int held) {
   *fd = connect_tcp(addr, timeout_ms, foreign);
   if (*fd < 0) return nullptr;
-  FILE *stream = socket_stream(*fd, limit, live);
+  FILE *stream = socket_stream(*fd, limit, live, held);
   if (stream == nullptr) {
     int saved = errno;
     close(*fd);

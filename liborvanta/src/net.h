@@ -37,12 +37,14 @@ void set_connect_error(char **error, const struct sockaddr_in *addr, bool foreig
 // SIGPIPE and whose reads keep to limit; fclose closes the socket.  *live
 // (when given) is the stream's own limit, which the caller may change while
 // the stream is open.  Null on failure (fd left open).
-FILE *socket_stream(int fd, ReadLimit limit = {}, ReadLimit **live = nullptr);
+// held (when not -1) is a descriptor that lives as long as the stream: it
+// is closed with it, and with it any lock it carries.
+FILE *socket_stream(int fd, ReadLimit limit = {}, ReadLimit **live = nullptr, int held = -1);
 // connect_tcp and socket_stream in one; the socket goes to *fd (else -1): a
 // stream made with fopencookie has no descriptor of its own, and a caller
 // may need to wait on the socket.  errno is the failing step's.
 FILE *connect_stream(const struct sockaddr_in *addr, int timeout_ms, int *fd, ReadLimit limit = {},
-                     ReadLimit **live = nullptr, bool *foreign = nullptr);
+                     ReadLimit **live = nullptr, bool *foreign = nullptr, int held = -1);
 // The name of an address among the user's lock files: "127.0.0.1-9123".
 std::string start_key(const struct sockaddr_in *addr);
 // Waits up to ms for fd to become readable: 1 readable, 0 timed out, -1 error.

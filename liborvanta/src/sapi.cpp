@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,11 +80,35 @@ std::vector<std::string> child_environment(const char *wine) {
   return env;
 }
 
-// A connection to the bridge whose reads wait at most the section's readtimeout.
-FILE *connect_bridge(const OrvaHandle *handle, int *fd, bool *foreign) {
+// A connection to the bridge whose reads wait at most the section's
+// readtimeout; held (when not -1) is closed with it.
+FILE *connect_bridge(const OrvaHandle *handle, int *fd, bool *foreign, int held = -1) {
   ReadLimit limit;
   limit.idle_ms = conf_readtimeout(handle->section);
-  return connect_stream(&handle->sapiAddr, handle->timeout, fd, limit, nullptr, foreign);
+  return connect_stream(&handle->sapiAddr, handle->timeout, fd, limit, nullptr, foreign, held);
+}
+
+// In the file dialect every request of every client writes the same file:
+// one request at a time holds the result folder (a flock on the folder
+// itself, which stays while the bridge renames a new file into it) from its
+// request to the end of its read.  -1 without a lock: a folder that cannot
+// be opened is found missing when the result is read; -2 (message stored)
+// when other requests held it too long.
+int lock_result_folder(const OrvaHandle *handle, char **error) {
+  int saved = errno;
+  int fd = open(handle->path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool timed_out = false;
+  int wait_ms = conf_readtimeout(handle->section) + handle->timeout;
+  if (fd >= 0 && !lock_within(fd, wait_ms, &timed_out)) {
+    close(fd);
+    fd = -1;
+    if (timed_out) {
+      set_error(error, "Plik wyniku %s/osapi.wav zajęty przez inne zapytanie dłużej niż %d ms", handle->path, wait_ms);
+      fd = -2;
+    }
+  }
+  errno = saved;
+  return fd;
 }
 
 // One connect to the started bridge; every failure but another user's
@@ -439,10 +464,13 @@ FILE *sapi_send(OrvaHandle *handle, char *text, char **error) {
     set_error(error, "Puste zdanie");
     return nullptr;
   }
+  int held = handle->patched == 0 && handle->path != nullptr ? lock_result_folder(handle, error) : -1;
+  if (held == -2) return nullptr;
   int fd = -1;
   bool foreign = false;
-  FILE *stream = connect_bridge(handle, &fd, &foreign);
+  FILE *stream = connect_bridge(handle, &fd, &foreign, held);
   if (stream == nullptr) {
+    if (held >= 0) close(held);
     set_connect_error(error, &handle->sapiAddr, foreign);
     return nullptr;
   }
@@ -495,8 +523,10 @@ int16_t *sapi_receive(OrvaHandle *handle, FILE *stream, int32_t *count, char **e
     return nullptr;
   }
   if (handle->patched == 1) return receive_stream(handle, stream, line, count, error);
-  std::fclose(stream);
-  return receive_file(handle, line, count, error);
+  // The stream goes only after the file is read: it holds the folder's lock.
+  int16_t *samples = receive_file(handle, line, count, error);
+  close_keep_errno(stream);
+  return samples;
 }
 
 int16_t *sapi_wave(OrvaHandle *handle, char *text, int32_t *count, char **error) {

@@ -198,6 +198,24 @@ std::string runtime_folder() {
   return folder;
 }
 
+bool lock_within(int fd, int wait_ms, bool *timed_out) {
+  *timed_out = false;
+  // flock has no time limit of its own: tries with growing pauses.
+  long long until = now_ms() + wait_ms;
+  int pause = kLockFirstPauseMs;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    long long left = until - now_ms();
+    if (left <= 0) {
+      *timed_out = true;
+      return false;
+    }
+    pause = static_cast<int>(std::min<long long>({pause * 2LL, kLockLongestPauseMs, left}));
+    poll(nullptr, 0, pause);
+  }
+  return true;
+}
+
 StartLock::StartLock(const char *key, int wait_ms) {
   int saved = errno;
   std::string folder = runtime_folder();
@@ -205,21 +223,9 @@ StartLock::StartLock(const char *key, int wait_ms) {
     std::string path = folder + "/start-" + key + ".lock";
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   }
-  if (fd_ >= 0) {
-    // flock has no time limit of its own: tries with growing pauses.
-    long long until = now_ms() + wait_ms;
-    int pause = kLockFirstPauseMs;
-    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      long long left = until - now_ms();
-      if ((errno != EWOULDBLOCK && errno != EINTR) || left <= 0) {
-        timed_out_ = errno == EWOULDBLOCK || errno == EINTR;
-        close(fd_);
-        fd_ = -1;
-        break;
-      }
-      pause = static_cast<int>(std::min<long long>({pause * 2LL, kLockLongestPauseMs, left}));
-      poll(nullptr, 0, pause);
-    }
+  if (fd_ >= 0 && !lock_within(fd_, wait_ms, &timed_out_)) {
+    close(fd_);
+    fd_ = -1;
   }
   errno = saved;
 }

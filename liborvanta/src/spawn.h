@@ -62,6 +62,11 @@ class StartLock {
   bool timed_out_ = false;
 };
 
+// Takes an exclusive flock on fd, waiting at most wait_ms: true when taken;
+// false with *timed_out set when another holder kept it all that time, or
+// unset when the file cannot be locked at all (errno tells).
+bool lock_within(int fd, int wait_ms, bool *timed_out);
+
 // The folder of the user's lock files ("" when none is safe to use).
 std::string runtime_folder();
 

@@ -256,6 +256,10 @@ sockaddr_in bridgetest_addr(int port) {
   return a;
 }
 
+double testnet_ms(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 struct Exchange {
   std::vector<std::string> lines;
   std::string message;
@@ -521,6 +525,72 @@ TEST_F(Bridge, AutospawnStartsTheStandInOnThePercentPPort) {
   EXPECT_GT(count, 0);
   bridgetest::kill_pids_in(started);
   EXPECT_FALSE(started.empty());
+}
+
+// In the file dialect all requests share one result file: two processes
+// of one user that speak at the same time each get their own sentence's
+// audio every time (the texts differ in length, so does their audio; the
+// engine's own length varies by a few per cent from run to run).
+TEST_F(Bridge, ConcurrentFileDialectRequestsGetTheirOwnAudio) {
+  std::filesystem::create_directories(root_ / "shared");
+  std::string shared = (root_ / "shared").string();
+  bridgetest::BridgeProcess bridge(0, {"--dir", shared});
+  ASSERT_TRUE(bridge.running());
+  write_conf(section(bridge.port(), "path = " + shared + "\n", "ivona 2 Ewa"));
+  const char *texts[] = {"Tak.", "Raz dwa trzy cztery."};
+  int32_t own[2] = {0, 0};
+  {
+    HandlePtr h(ORVA_open("ewa", nullptr));
+    ASSERT_TRUE(h);
+    for (int i = 0; i < 2; ++i) {
+      std::string text = texts[i];  // the bridge request trims its text in place
+      CText samples(reinterpret_cast<char *>(ORVA_getWave(h.get(), text.data(), &own[i], nullptr)));
+      ASSERT_TRUE(samples);
+    }
+  }
+  ASSERT_GT(own[1], own[0] * 2);
+  constexpr int kRequests = 300;
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t children[2];
+  int reports[2];
+  for (int i = 0; i < 2; ++i) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    children[i] = fork();
+    if (children[i] == 0) {
+      close(p[0]);
+      // Counts of: failed requests, and results of the other sender's length.
+      int failed = 0, foreign = 0;
+      HandlePtr h(ORVA_open("ewa", nullptr));
+      for (int r = 0; h && r < kRequests; ++r) {
+        int32_t count = 0;
+        std::string text = texts[i];
+        CText samples(reinterpret_cast<char *>(ORVA_getWave(h.get(), text.data(), &count, nullptr)));
+        if (!samples)
+          ++failed;
+        else if (std::abs(count - own[i]) >= std::abs(count - own[1 - i]))
+          ++foreign;
+      }
+      int result[3] = {h ? 1 : 0, failed, foreign};
+      (void)!write(p[1], result, sizeof result);
+      _exit(0);
+    }
+    close(p[1]);
+    reports[i] = p[0];
+  }
+  for (int i = 0; i < 2; ++i) {
+    pollfd p{reports[i], POLLIN, 0};
+    int result[3] = {0, -1, -1};
+    bool answered = poll(&p, 1, 60000) == 1 && read(reports[i], result, sizeof result) == sizeof result;
+    if (!answered) kill(children[i], SIGKILL);
+    waitpid(children[i], nullptr, 0);
+    close(reports[i]);
+    EXPECT_TRUE(answered) << "sender " << i << " did not finish";
+    EXPECT_EQ(result[0], 1) << "sender " << i << " could not open the voice";
+    EXPECT_EQ(result[1], 0) << "sender " << i << ": failed requests";
+    EXPECT_EQ(result[2], 0) << "sender " << i << ": results of another request";
+  }
+  std::printf("2 x %d requests: %.0f ms\n", kRequests, testnet_ms(t0));
 }
 
 #endif

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bridge.h"
@@ -38,12 +40,14 @@ bool safe_file_name(std::string_view name) {
          name.find('\0') == std::string_view::npos && name.front() != '.';
 }
 
-// Written under a temporary name and renamed, so a reader never sees half a file.
+// Written under a temporary name of this session's own and renamed, so a
+// reader never sees half a file, nor sessions at the same time each other's.
 bool write_file(const std::string &dir, const std::string &name, const std::string &bytes) {
   std::string final_path = dir + "/" + name;
-  std::string temp_path = dir + "/." + name + ".tmp";
-  int fd = open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string temp_path = dir + "/." + name + ".XXXXXX";
+  int fd = mkostemp(temp_path.data(), O_CLOEXEC);
   if (fd < 0) return false;
+  fchmod(fd, 0644);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
