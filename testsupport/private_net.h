@@ -20,14 +20,26 @@ namespace privnet {
 
 inline bool inside() { return std::getenv("ORVANTA_NETNS") != nullptr; }
 
-// Skips the calling test unless it runs inside the namespace.
-#define ORVANTA_REQUIRE_PRIVATE_NETWORK()                                                       \
-  do {                                                                                          \
-    if (!privnet::inside()) GTEST_SKIP() << "runs inside a private network namespace only";     \
+// At the top of a test's body: outside the namespace, runs this one test
+// again inside a namespace of its own (with the hosts text, when given, as
+// its /etc/hosts) and ends here with that run's outcome; inside, goes on.
+// So each such test is one CTest entry that runs, never one that skips.
+#define ORVANTA_PRIVATE_NETWORK(...)                                        \
+  do {                                                                      \
+    if (!privnet::inside()) {                                               \
+      privnet::run_inside(privnet::this_test() __VA_OPT__(, ) __VA_ARGS__); \
+      return;                                                               \
+    }                                                                       \
   } while (0)
 
+// The full name of the running test, as a filter that selects it alone.
+inline std::string this_test() {
+  const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(t->test_suite_name()) + "." + t->name();
+}
+
 // Runs the tests matching filter inside a new namespace and expects them to
-// pass there, none skipped.
+// pass there, none skipped; skips the caller where unshare -rn cannot work.
 inline void run_inside(const std::string &filter, const std::string &hosts = "") {
   if (inside()) GTEST_SKIP() << "already inside the namespace";
   if (std::system("unshare -rn true >/dev/null 2>&1") != 0)

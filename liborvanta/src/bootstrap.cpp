@@ -168,7 +168,7 @@ int bootstrap_from_stream(FILE *bridge, const char *path, ReadLimit *limit, Boot
   return file.commit() ? 1 : 0;
 }
 
-int bootstrap_conf(const char *path, bool *foreign) {
+int bootstrap_conf(const char *path, bool *foreign, bool *reached) {
   // The open reports the error number of the last step that failed; a bridge
   // that answers without an acceptable voice fails no step of its own, so
   // the number left by the failed open of path must survive the exchange.
@@ -180,6 +180,7 @@ int bootstrap_conf(const char *path, bool *foreign) {
   int fd = -1;
   ReadLimit *limit = nullptr;
   FILE *bridge = connect_stream(&addr, kBridgeBudgetMs, &fd, {}, &limit, foreign);
+  if (reached != nullptr) *reached = false;
   if (bridge == nullptr) return 0;
   // A connect that succeeded may still have left EINPROGRESS behind.
   errno = not_found;
@@ -187,6 +188,7 @@ int bootstrap_conf(const char *path, bool *foreign) {
   std::fflush(bridge);
   int written = bootstrap_from_stream(bridge, path, limit);
   int failed_step = errno;
+  if (reached != nullptr) *reached = std::ferror(bridge) == 0;
   std::fclose(bridge);
   errno = failed_step;
   return written;

@@ -19,7 +19,8 @@ struct BootstrapPatience {
 // Asks the bridge on 127.0.0.1 for its engines and writes path; 1 when a
 // file was written.  Otherwise 0 with errno the failing step's; a bridge of
 // another user is not asked, and sets *foreign (when given).
-int bootstrap_conf(const char *path, bool *foreign = nullptr);
+// *reached (when given) tells whether a bridge gave its whole reply.
+int bootstrap_conf(const char *path, bool *foreign = nullptr, bool *reached = nullptr);
 // Steps of bootstrap_conf after the request: reads engine lines from bridge
 // (not closed) and writes path; 1 when a file was written.  limit, when
 // given, is the bridge stream's read limit, which gets the patience's

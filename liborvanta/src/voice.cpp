@@ -27,15 +27,39 @@
 namespace orvanta {
 namespace {
 
+// How the search for the configuration file went when it found none.
+struct Search {
+  bool foreign = false;       // the local bridge belongs to another user and was not asked
+  bool bootstrapped = false;  // both files were looked for and the bridge tried
+  bool reached = false;       // the bridge gave its whole reply (with no voice to take)
+};
+
 // The configuration file; when the per-user file is missing too, it is
-// first written from the voices of a bridge on this machine (*foreign: that
-// bridge belongs to another user and was not asked).
-FILE *open_conf_or_bootstrap(bool *foreign) {
+// first written from the voices of a bridge on this machine.
+FILE *open_conf_or_bootstrap(Search *search) {
   std::string user_path;
   FILE *file = open_conf_file(kConfName, &user_path);
   if (file != nullptr || user_path.empty()) return file;
-  if (!bootstrap_conf(user_path.c_str(), foreign)) return nullptr;
+  search->bootstrapped = true;
+  if (!bootstrap_conf(user_path.c_str(), &search->foreign, &search->reached)) return nullptr;
   return std::fopen(user_path.c_str(), "r");
+}
+
+// No file and no bridge to make one from: a message that says what was
+// looked for and where to read how to write the file.  errno is the failed
+// step's.
+void set_no_conf_error(char **error, const Search &search) {
+  char reason[256];
+  if (search.reached) {
+    std::snprintf(reason, sizeof reason, "nie podał żadnego polskiego głosu IVONA");
+  } else {
+    char buf[128];
+    std::snprintf(reason, sizeof reason, "nie odpowiada (%s)", strerror_r(errno, buf, sizeof buf));
+  }
+  set_error(error,
+            "Brak konfiguracji: nie można otworzyć ./%s ani ~/.%s, a most SAPI na %s:%d, z którego biblioteka "
+            "tworzy ją sama, %s; zobacz man orvanta.cfg",
+            kConfName, kConfName, kLocalHost, kBridgePort, reason);
 }
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -94,11 +118,13 @@ ModeFree mode_free(const OrvaHandle *handle) {
 }  // namespace
 
 OrvaHandle *open_voice(const char *name, const char *host, int port, char **error) {
-  bool foreign = false;
-  FILE *file = open_conf_or_bootstrap(&foreign);
+  Search search;
+  FILE *file = open_conf_or_bootstrap(&search);
   OrvaConf *conf = file != nullptr ? read_conf_file(file) : nullptr;
   if (conf == nullptr) {
-    if (foreign) {
+    if (file == nullptr && search.bootstrapped && !search.foreign) {
+      set_no_conf_error(error, search);
+    } else if (search.foreign) {
       sockaddr_in bridge{};
       bridge.sin_family = AF_INET;
       bridge.sin_port = htons(kBridgePort);
@@ -168,8 +194,8 @@ ORVA_API void ORVA_close(OrvaHandle *handle) {
 
 ORVA_API char **ORVA_voices(void) {
   try {
-    bool foreign = false;
-    FILE *file = orvanta::open_conf_or_bootstrap(&foreign);
+    orvanta::Search search;
+    FILE *file = orvanta::open_conf_or_bootstrap(&search);
     if (file == nullptr) return nullptr;
     char **list = orvanta::list_voices(file);
     std::fclose(file);

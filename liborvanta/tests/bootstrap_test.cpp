@@ -233,17 +233,10 @@ TEST_F(Bootstrap, VoiceListFoldsCaseAndKeepsFirstAppearance) {
 
 // ---- on 127.0.0.1:8765, inside a private network namespace ------------------------
 
-TEST(BootstrapOn8765Namespace, RunsTheFixedPortTestsPrivately) { privnet::run_inside("BootstrapOn8765.*"); }
-
-class BootstrapOn8765 : public ScratchDir {
- protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    ORVANTA_REQUIRE_PRIVATE_NETWORK();
-  }
-};
+class BootstrapOn8765 : public ScratchDir {};
 
 TEST_F(BootstrapOn8765, MissingFileIsWrittenFromTheLocalBridge) {
+  ORVANTA_PRIVATE_NETWORK();
   bridgetest::FakeBridge bridge(
       [](int, bridgetest::Peer &peer) {
         std::string line;
@@ -264,10 +257,11 @@ TEST_F(BootstrapOn8765, MissingFileIsWrittenFromTheLocalBridge) {
   EXPECT_EQ(listed_voices(), (std::vector<std::string>{"Ewa", "Jacek"}));
 }
 
-// The open's message is the system's text for the last step that failed:
-// the per-user file not found when a bridge answered with nothing to take,
-// the connect when nobody listens.
+// With no file anywhere and nothing to make one from, the open's message
+// says what was looked for, why the bridge gave nothing, and where to read
+// on: a bridge that answered with nothing to take, and one that nobody runs.
 TEST_F(BootstrapOn8765, NothingAcceptedOrNobodyListeningLeavesNoFile) {
+  ORVANTA_PRIVATE_NETWORK();
   auto open_message = [] {
     char *err = nullptr;
     std::unique_ptr<OrvaHandle, Closer> h(ORVA_open("Ewa", &err));
@@ -283,13 +277,19 @@ TEST_F(BootstrapOn8765, NothingAcceptedOrNobodyListeningLeavesNoFile) {
         },
         2, "127.0.0.1", 8765);
     EXPECT_EQ(listed_voices(), std::vector<std::string>{"(none)"});
-    EXPECT_EQ(open_message(), std::strerror(ENOENT));
+    EXPECT_EQ(open_message(),
+              "Brak konfiguracji: nie można otworzyć ./orvanta.cfg ani ~/.orvanta.cfg, a most SAPI na "
+              "127.0.0.1:8765, z którego biblioteka tworzy ją sama, nie podał żadnego polskiego głosu IVONA; "
+              "zobacz man orvanta.cfg");
     bridge.stop();
     EXPECT_EQ(bridge.accepted, 2);
   }
   EXPECT_FALSE(std::filesystem::exists(home_ / ".orvanta.cfg"));
   EXPECT_EQ(listed_voices(), std::vector<std::string>{"(none)"});  // refused at once
-  EXPECT_EQ(open_message(), std::strerror(ECONNREFUSED));
+  EXPECT_EQ(open_message(),
+            std::string("Brak konfiguracji: nie można otworzyć ./orvanta.cfg ani ~/.orvanta.cfg, a most SAPI na "
+                        "127.0.0.1:8765, z którego biblioteka tworzy ją sama, nie odpowiada (") +
+                std::strerror(ECONNREFUSED) + "); zobacz man orvanta.cfg");
   EXPECT_FALSE(std::filesystem::exists(home_ / ".orvanta.cfg"));
 }
 
@@ -298,6 +298,7 @@ TEST_F(BootstrapOn8765, NothingAcceptedOrNobodyListeningLeavesNoFile) {
 // is skipped whole, and the voices after it still come.  Every listed voice
 // then opens against the same bridge.
 TEST_F(BootstrapOn8765, EveryListedVoiceOpens) {
+  ORVANTA_PRIVATE_NETWORK();
   const std::string name31(31, 'q');
   const std::string lines = "297:S:1:IVONA 2 Ewa:F:415:IVONA\n"
                             "297:S:2:IVONA Ewa]x:F:415:IVONA\n"                         // "]" in the name
@@ -330,6 +331,7 @@ TEST_F(BootstrapOn8765, EveryListedVoiceOpens) {
 // bootstrap's 10 s per reply line; nothing is written, so a later open asks
 // again.
 TEST_F(BootstrapOn8765, SilentBridgeEndsTheWaitAndWritesNothing) {
+  ORVANTA_PRIVATE_NETWORK();
   bridgetest::FakeBridge bridge(
       [](int, bridgetest::Peer &peer) {
         std::string line;
@@ -344,7 +346,10 @@ TEST_F(BootstrapOn8765, SilentBridgeEndsTheWaitAndWritesNothing) {
   CText owned(err);
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_FALSE(h);
-  EXPECT_EQ(err != nullptr ? std::string(err) : "", std::strerror(ETIMEDOUT));
+  EXPECT_EQ(err != nullptr ? std::string(err) : "",
+            std::string("Brak konfiguracji: nie można otworzyć ./orvanta.cfg ani ~/.orvanta.cfg, a most SAPI na "
+                        "127.0.0.1:8765, z którego biblioteka tworzy ją sama, nie odpowiada (") +
+                std::strerror(ETIMEDOUT) + "); zobacz man orvanta.cfg");
   EXPECT_GE(s, 9.5);
   EXPECT_LT(s, 14.0);
   EXPECT_FALSE(std::filesystem::exists(home_ / ".orvanta.cfg"));
@@ -352,6 +357,7 @@ TEST_F(BootstrapOn8765, SilentBridgeEndsTheWaitAndWritesNothing) {
 
 #ifdef ESPEAK_BRIDGE
 TEST_F(BootstrapOn8765, TheStandInBridgeGivesAWorkingFile) {
+  ORVANTA_PRIVATE_NETWORK();
   bridgetest::BridgeProcess bridge(8765);
   ASSERT_TRUE(bridge.running());
   char *err = nullptr;

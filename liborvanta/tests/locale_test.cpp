@@ -57,19 +57,12 @@ TEST_F(Locale, SilmpxIsReadWithAFullStopInAPolishHost) {
   EXPECT_EQ(h->silmpx, 1.5);
 }
 
-TEST(LocaleNamespace, RunsPrivately) { privnet::run_inside("LocaleOn8765.*"); }
-
-class LocaleOn8765 : public ScratchDir {
- protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    ORVANTA_REQUIRE_PRIVATE_NETWORK();
-  }
-};
+class LocaleOn8765 : public ScratchDir {};
 
 // In a Turkish locale "I" and "i" are not each other's case: the vendor
 // IVONA is still accepted, and IRINA is listed as Irina.
 TEST_F(LocaleOn8765, BootstrapAndListingFoldAsAscii) {
+  ORVANTA_PRIVATE_NETWORK();
   HostLocale tr("tr_TR.UTF-8");
   if (!tr.active()) GTEST_SKIP() << "localedef cannot make tr_TR.UTF-8 here (package locales)";
   bridgetest::FakeBridge bridge(

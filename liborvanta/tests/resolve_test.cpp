@@ -17,18 +17,14 @@
 
 namespace {
 
-TEST(ResolveNamespace, RunsPrivately) {
-  privnet::run_inside("Resolve.*", "127.0.0.1 localhost\n127.0.0.2 glos-a\n127.0.0.3 glos-b\n");
-}
+const char kHosts[] = "127.0.0.1 localhost\n127.0.0.2 glos-a\n127.0.0.3 glos-b\n";
 
-class Resolve : public ::testing::Test {
- protected:
-  void SetUp() override { ORVANTA_REQUIRE_PRIVATE_NETWORK(); }
-};
+class Resolve : public ::testing::Test {};
 
 // Sixteen threads resolve two names over and over: each always gets its own
 // name's address.
 TEST_F(Resolve, ThreadsGetTheirOwnNamesAddress) {
+  ORVANTA_PRIVATE_NETWORK(kHosts);
   std::atomic<int> wrong{0}, failed{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 16; ++t) {
@@ -52,6 +48,7 @@ TEST_F(Resolve, ThreadsGetTheirOwnNamesAddress) {
 }
 
 TEST_F(Resolve, UnknownNamesFailAndDottedAddressesNeedNoLookup) {
+  ORVANTA_PRIVATE_NETWORK(kHosts);
   sockaddr_in a{};
   EXPECT_EQ(orva_InitAddr("nonexistent.invalid", 1, &a), 0);
   ASSERT_EQ(orva_InitAddr("10.0.0.7", 9123, &a), 1);

@@ -64,10 +64,9 @@ class Bridge : public ScratchDir {
 
 // The unresolvable name is looked up inside a network namespace, where the
 // lookup cannot leave the machine.
-TEST(BridgeNamespace, RunsPrivately) { privnet::run_inside("Bridge.OpenMessagesComeFromTheFirstFailingStep"); }
 
 TEST_F(Bridge, OpenMessagesComeFromTheFirstFailingStep) {
-  ORVANTA_REQUIRE_PRIVATE_NETWORK();
+  ORVANTA_PRIVATE_NETWORK();
   int port = bridgetest::free_port();
   struct {
     std::string conf;

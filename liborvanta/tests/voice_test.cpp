@@ -107,10 +107,8 @@ const FailCase kFailures[] = {
 
 // The unresolvable names are looked up inside a network namespace, where
 // the lookup cannot leave the machine.
-TEST(OpenVoiceNamespace, RunsPrivately) { privnet::run_inside("OpenVoice.FailureMessages"); }
-
 TEST_F(OpenVoice, FailureMessages) {
-  ORVANTA_REQUIRE_PRIVATE_NETWORK();
+  ORVANTA_PRIVATE_NETWORK();
   for (const FailCase &c : kFailures) {
     std::string message;
     HandlePtr h = open(c.file, c.name, c.host, c.port, &message);
