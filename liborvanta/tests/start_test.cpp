@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -40,9 +41,15 @@
 
 namespace {
 
-// The processes whose parent is pid, with their state letter.
-std::vector<std::pair<pid_t, char>> children_of(pid_t parent) {
-  std::vector<std::pair<pid_t, char>> found;
+struct Process {
+  pid_t pid;
+  char state;        // R, S, Z ...
+  std::string name;  // the program's name, kept by a zombie too
+};
+
+// The processes whose parent is pid.
+std::vector<Process> children_of(pid_t parent) {
+  std::vector<Process> found;
   DIR *proc = opendir("/proc");
   if (proc == nullptr) return found;
   while (dirent *e = readdir(proc)) {
@@ -60,8 +67,10 @@ std::vector<std::pair<pid_t, char>> children_of(pid_t parent) {
     if (paren == std::string::npos) continue;
     char state = '?';
     int ppid = 0;
-    if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
-      found.emplace_back(pid, state);
+    size_t open_paren = stat.find('(');
+    if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
+        open_paren != std::string::npos)
+      found.push_back({pid, state, stat.substr(open_paren + 1, paren - open_paren - 1)});
   }
   closedir(proc);
   return found;
@@ -195,7 +204,7 @@ bool one_trial(const std::filesystem::path &root, int threads, bool one_voice, s
   int voices = one_voice ? 1 : threads;
   if (start_count != voices || static_cast<int>(engines.size()) != voices)
     out << " " << start_count << " engines started for " << voices << " voices;";
-  for (auto &[pid, state] : left) out << " child " << pid << " left (state " << state << ");";
+  for (const Process &c : left) out << " child " << c.pid << " (" << c.name << ") left in state " << c.state << ";";
   *report = out.str();
   return report->empty();
 }
@@ -234,6 +243,92 @@ TEST_F(Starts, ThreadsStartingTheirOwnEnginesAtOnceNeverHang) { run_trials(root_
 
 // Threads that all find the same engine missing start it once.
 TEST_F(Starts, SixteenThreadsStartOneEngine) { run_trials(root_, {16}, 10, true); }
+
+#ifdef SAY_BINARY
+// orvanta-say reading a book with eight sentences in flight while its
+// engine (started by the library) is killed mid-book: it ends by itself,
+// with the book spoken or a failure, and leaves no helper or zombie behind
+// (the test is the subreaper of whatever orvanta-say leaves, so an orphan
+// of it shows up as the test's child).
+TEST_F(Starts, ReaderWhoseEngineIsKilledMidBookEnds) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  std::string starts = (root_ / "starts").string();
+  std::string client = (root_ / "client").string();
+  std::ofstream(client) << "#!/bin/sh\necho $$ >> " << starts << "\nexec " << ENGINE_PATH << " \"$@\"\n";
+  chmod(client.c_str(), 0755);
+  std::ofstream(root_ / "ewa") << "voice = pl\nsamplerate = 22050\nidle = 3\n";
+  {
+    std::ofstream book(cwd_ / "book");
+    for (int i = 0; i < 400; ++i) book << "To jest zdanie numer " << i << " tej ksiazki, czytane po kolei. ";
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::remove(starts.c_str());
+    int port = testnet::free_port();
+    std::ofstream("orvanta.cfg") << "[ewa]\nmode = native\nfrequency = 22050\ntimeout = 1000\nport = " << port
+                                 << "\nrespawn = yes\nivonacl = " << client << "\nvoice = " << (root_ / "ewa").string()
+                                 << "\n";
+    std::fflush(nullptr);
+    pid_t say = fork();
+    if (say == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(SAY_BINARY, SAY_BINARY, "-q", "-j", "8", "-f", "book", "-o", "x.wav", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(say, 0);
+    // The engine is killed, with its workers, once it has served a while.
+    pid_t engine = 0;
+    for (int i = 0; i < 500 && engine == 0; ++i) {
+      std::ifstream in(starts);
+      in >> engine;
+      usleep(10000);
+    }
+    ASSERT_GT(engine, 0) << "the engine was never started";
+    usleep(300000);
+    for (const Process &worker : children_of(engine)) kill(worker.pid, SIGKILL);
+    kill(engine, SIGKILL);
+    // orvanta-say ends by itself within a bound.
+    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, say, 0));
+    pollfd p = {pidfd, POLLIN, 0};
+    bool ended = pidfd >= 0 && poll(&p, 1, 30000) == 1;
+    if (pidfd >= 0) close(pidfd);
+    if (!ended) kill(say, SIGKILL);
+    int status = 0;
+    waitpid(say, &status, 0);
+    EXPECT_TRUE(ended) << "orvanta-say hung after its engine was killed";
+    EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1)) << status;
+    // What orvanta-say left: the engines it started (a new one may have
+    // come up after the kill, and the killed one's workers end as zombies
+    // here) and nothing else.
+    std::set<pid_t> engines;
+    {
+      std::ifstream in(starts);
+      for (pid_t e; in >> e;) engines.insert(e);
+    }
+    for (pid_t e : engines)
+      for (const Process &worker : children_of(e)) kill(worker.pid, SIGKILL);
+    for (pid_t e : engines) kill(e, SIGKILL);
+    usleep(100000);
+    for (const Process &c : children_of(getpid())) {
+      if (engines.count(c.pid) == 0 && c.name != "espeak-engine")
+        ADD_FAILURE() << "left behind: process " << c.pid << " (" << c.name << ") in state " << c.state;
+      kill(c.pid, SIGKILL);
+    }
+    // Reaps what came to the test.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    usleep(50000);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  std::printf("3 runs of orvanta-say -j 8 with the engine killed: %.0f ms\n", testnet::ms_since(t0));
+}
+#endif
 
 #else
 TEST_F(Starts, ThreadsStartingTheirOwnEnginesAtOnceNeverHang) { GTEST_SKIP() << "espeak-engine was not built"; }
