@@ -422,27 +422,34 @@ TEST_F(ModuleTest, AVoiceThatDoesNotOpenIsRememberedAndTheDefaultSpeaks) {
   EXPECT_EQ(log.find("głos most: ", first + 1), std::string::npos) << "tried once, then remembered: " << log;
 }
 
-TEST_F(ModuleTest, StopPauseAndQuitAreAnsweredWhileABridgeStalls) {
-  // A bridge that takes connections and never answers: the open of its
-  // voice waits for the read time-out, in the worker.
+TEST_F(ModuleTest, StopPauseAndQuitAreAnsweredWhileAnEngineOrABridgeStalls) {
+  // A server that takes connections and never answers: as a bridge, the
+  // open of its voice waits for the read time-out; as a native engine, the
+  // sentence does.  Both wait in the worker.
   int port = 0;
   int stalled = testnet::listen_loopback(16, &port);
   ASSERT_GE(stalled, 0);
   write_cfg("[ewa]\nmode = native\nfrequency = 22050\nport = " + std::to_string(ewa_.port()) +
             "\n\n[most]\nmode = opensapi.rockbox\nvoice = Ktoś\npatch = brenic\nreadtimeout = 20000\nport = " +
+            std::to_string(port) + "\n\n[cisza]\nmode = native\nfrequency = 22050\nreadtimeout = 20000\nport = " +
             std::to_string(port) + "\n");
   ModuleProcess &m = started();
-  set(m, "synthesis_voice=most\n");
-  for (const char *command : {"STOP", "PAUSE", "QUIT"}) {
-    m.send("SPEAK\n<speak>Czekam na most.</speak>\n.\n");
+  struct Case {
+    const char *voice, *command, *answer;
+  };
+  const Case cases[] = {{"cisza", "STOP", "703 STOP"}, {"cisza", "PAUSE", "704 PAUSE"}, {"most", "STOP", "703 STOP"},
+                        {"most", "PAUSE", "704 PAUSE"}, {"most", "QUIT", "210 OK QUIT"}};
+  for (const Case &c : cases) {
+    set(m, std::string("synthesis_voice=") + c.voice + "\n");
+    m.send("SPEAK\n<speak>Czekam.</speak>\n.\n");
     m.until("701 BEGIN");
     usleep(200000);
     auto sent = sdtest::Clock::now();
-    m.send(std::string(command) + "\n");
+    m.send(std::string(c.command) + "\n");
     std::string answer = m.next_line(5000);
     long ms = sdtest::ms_since(sent);
-    EXPECT_EQ(answer, std::string(command) == "STOP" ? "703 STOP" : std::string(command) == "PAUSE" ? "704 PAUSE" : "210 OK QUIT");
-    EXPECT_LT(ms, 50) << command;
+    EXPECT_EQ(answer, c.answer) << c.voice;
+    EXPECT_LT(ms, 50) << c.voice << " " << c.command;
   }
   EXPECT_EQ(m.wait_exit(1000), 0);
   close(stalled);
