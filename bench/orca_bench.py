@@ -28,6 +28,9 @@ import orca_session as orca  # noqa: E402
 MODULES = (("espeak-ng", "Polish", "sd_espeak-ng"), ("orvanta", "ewa", "sd_orvanta"))
 LETTERS = "asdfghjklqwertyu"
 TABS = 12  # three times round the form's four stops
+# Into the label's sound: past the key's echo, which the stock module speaks
+# whole before the label.
+STOP_AFTER = 1.2
 
 
 def ms(values):
@@ -39,6 +42,7 @@ def ms(values):
 
 
 def round_of(s, module, voice, got):
+    s.start_desktop()
     start = s.start_orca(module, voice)
     if s.recorder.first_loud(start, 30) is None:
         raise orca.Failed(f"Orca says nothing through {module}")
@@ -51,9 +55,8 @@ def round_of(s, module, voice, got):
         got["Tab"].append(s.key_to_sound("Tab", 3.0))
         label = s.label_said(pressed, 0.5)
         if label:
-            got["stop"].append(s.interrupt(label))
+            got["stop"].append(s.interrupt(label, after=STOP_AFTER))
         s.settle(0.4, 20)
-    s.stop_orca()
 
 
 def main():
@@ -65,19 +68,17 @@ def main():
     results = {m: {"key echo": [], "Tab": [], "stop": []} for m, _, _ in MODULES}
     replay = {}
     try:
-        try:
-            s.start_display()
-        except orca.Unavailable as e:
-            print(f"SKIP: {e}")
-            return 77
-        s.start_buses()
         s.start_audio()
         s.start_speech()
-        s.start_form()
         for _ in range(rounds):
             for module, voice, program in MODULES:
                 before = s.written(program)
-                round_of(s, module, voice, results[module])
+                try:
+                    round_of(s, module, voice, results[module])
+                except orca.Unavailable as e:
+                    print(f"SKIP: {e}")
+                    return 77
+                s.stop_desktop()
                 if s.written(program) - before < 44100:
                     raise orca.Failed(f"{program} sent hardly any audio: Orca did not speak through it")
         marked = [m for _, m in s.spoken() if "<mark" in m and orca.CANCEL_LABEL.split()[0] in m]

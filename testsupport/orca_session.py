@@ -333,6 +333,7 @@ class Session:
         self.procs = []  # (name, Popen)
         self.port = free_port()
         self.recorder = None
+        self.desktop = 0
         self.keys = None
         self.orca = None
         self.zenity = None
@@ -408,6 +409,27 @@ class Session:
             return ""
 
     # ---- the pieces ----------------------------------------------------
+
+    def start_desktop(self):
+        """A display, its buses and the form: Unavailable when Xvfb cannot start."""
+        self.desktop = len(self.procs)
+        self.start_display()
+        self.start_buses()
+        self.start_form()
+
+    def stop_desktop(self):
+        """Ends Orca and the desktop, so that the next one starts afresh (an
+        Orca started again on the same accessibility bus may get no keys)."""
+        self.stop_orca()
+        if self.keys:
+            self.keys.close()
+            self.keys = None
+        for _, p in reversed(self.procs[self.desktop:]):
+            left = _descendants(p.pid, _children())
+            _end([p.pid])
+            p.wait()
+            _end([pid for pid in left if _alive(pid)])
+        del self.procs[self.desktop:]
 
     def start_display(self):
         """Xvfb on a display it picks itself; Unavailable when it cannot start."""
@@ -556,17 +578,19 @@ class Session:
         """Starts Orca; returns the recorder's index at its start."""
         self.write_orca_settings(module, voice)
         start = self.recorder.index()
-        self.orca = self.spawn(["orca", "--replace"], f"orca-{module}")
+        # Orca will not start beside another Orca of the same user, and with
+        # --replace it kills every other one: in a process namespace of its
+        # own it sees none, so sessions of other users of the machine (or
+        # other tests) are left alone.
+        self.orca = self.spawn(["unshare", "--pid", "--fork", "--mount-proc", "--kill-child=SIGTERM", "orca"],
+                               f"orca-{module}")
         return start
 
     def stop_orca(self):
         if self.orca and self.orca.poll() is None:
-            self.orca.terminate()
-            try:
-                self.orca.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.orca.kill()
-                self.orca.wait()
+            inside = _descendants(self.orca.pid, _children())
+            _end([self.orca.pid] + inside)
+            self.orca.wait()
         self.orca = None
 
     def spoken(self, since=0.0):
@@ -606,21 +630,38 @@ class Session:
         found = wait_until(lambda: [t for t, m in self.spoken(pressed) if any(w in m for w in words)], timeout)
         return found[0] if found else None
 
-    def interrupt(self, since, key="Shift_L", after=0.8, quiet=0.3, timeout=3.0):
-        """Presses `key` `after` seconds into the sound that began after the
-        monotonic time `since`; seconds from the press to the last sound
-        before `quiet` seconds of silence."""
-        first = self.recorder.first_loud(self.recorder.index_at(since), timeout)
-        if first is None:
-            return None
-        time.sleep(max(0.0, self.recorder.time_of(first) + after - now()))
+    def interrupt(self, since, key="Shift_L", after=1.2, quiet=0.3, timeout=6.0):
+        """Presses `key` `after` seconds into speech that began after the
+        monotonic time `since` (a stretch of sound without a silence of
+        150 ms: a key's echo and the speech queued after it are two); seconds
+        from the press to the last sound before `quiet` seconds of silence,
+        or None when no such stretch came."""
+        gap, span, now_on = int(0.15 * RATE), int(after * RATE), int(0.02 * RATE)
+        i = self.recorder.index_at(since)
+        onset = last = None
+        end = now() + timeout
+        while True:
+            n = self.recorder.index()
+            with self.recorder.lock:
+                samples = self.recorder.samples
+                while i < n:
+                    if abs(samples[i]) > LOUD:
+                        if last is None or i - last > gap:
+                            onset = i
+                        last = i
+                    i += 1
+            if onset is not None and n - last <= now_on and n - onset >= span:
+                break
+            if now() > end:
+                return None
+            time.sleep(0.002)
         t = self.keys.press(key)
         at = self.recorder.index_at(t)
-        end = self.recorder.wait_quiet(quiet, 10)
-        if end is None:
+        stop = self.recorder.wait_quiet(quiet, 10)
+        if stop is None:
             return None
-        last = self.recorder.last_loud(at, end)
-        return 0.0 if last is None else max(0.0, self.recorder.time_of(last) - t)
+        loud = self.recorder.last_loud(at, stop)
+        return 0.0 if loud is None else max(0.0, self.recorder.time_of(loud) - t)
 
     def replay(self, args, quiet=0.4):
         """Runs spd-say with args through orvanta and waits for it; (length, longest silence) of its speech."""

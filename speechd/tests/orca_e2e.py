@@ -46,14 +46,12 @@ def main():
     s = orca.Session(*sys.argv[1:4], keep=bool(os.environ.get("ORCA_E2E_KEEP")))
     try:
         try:
-            s.start_display()
+            s.start_desktop()
         except orca.Unavailable as e:
             print(f"SKIP: {e}")
             return 77
-        s.start_buses()
         s.start_audio()
         s.start_speech()
-        s.start_form()
         if not s.polish:
             print("note: no pl_PL.UTF-8 locale (scripts/deps.sh makes it): Orca speaks its own words in English")
 
@@ -93,7 +91,7 @@ def main():
         for _ in range(3):
             pressed = s.keys.press("Tab")  # to the button with the long label
             label = s.label_said(pressed)
-            stops.append(s.interrupt(label) if label else None)
+            stops.append(s.interrupt(label, after=1.2) if label else None)
             s.settle(0.4, 20)
             s.keys.press("Tab", modifier="Shift_L")  # back to the entry
             s.settle(0.5, 20)
