@@ -122,6 +122,7 @@ class Pool {
       if (idle_over()) break;
       wait_and_handle();
       reclaim();
+      reap_ended();
     }
     for (Worker &w : workers_) {
       kill(w.pid, SIGKILL);
@@ -129,6 +130,7 @@ class Pool {
       close(w.control);
       if (w.request) close(w.request->fd);
     }
+    for (pid_t pid : ending_) waitpid(pid, nullptr, 0);
   }
 
  private:
@@ -329,12 +331,18 @@ class Pool {
     else if (w.state == State::starting) ++failed_starts_;
   }
 
-  // False when the worker has ended (it is then reaped).
+  // False when the worker has ended.  Its exit takes a millisecond or two
+  // after its socket has closed (its memory is given back); the server does
+  // not wait for that, or it would serve one request per exit at best.
   bool worker_spoke(Worker &w) {
     if (read_signals(w)) return true;
-    waitpid(w.pid, nullptr, 0);
+    if (waitpid(w.pid, nullptr, WNOHANG) == 0) ending_.push_back(w.pid);
     finish(w);
     return false;
+  }
+
+  void reap_ended() {
+    std::erase_if(ending_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
   }
 
   // True when the connection leaves the pending list (queued or closed).
@@ -387,6 +395,7 @@ class Pool {
   std::vector<Worker> workers_;
   std::vector<Pending> pending_;
   std::deque<Request> queue_;
+  std::vector<pid_t> ending_;  // workers whose socket has closed, not yet reaped
   clock::time_point last_ = clock::now();
   int failed_starts_ = 0;
 };

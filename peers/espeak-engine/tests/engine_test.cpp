@@ -580,6 +580,22 @@ std::vector<pid_t> children_of(pid_t parent) {
   return out;
 }
 
+size_t zombies_of(pid_t parent) {
+  size_t n = 0;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = slurp("/proc/" + name + "/stat");
+    size_t paren = stat.rfind(')');
+    int ppid = 0;
+    char state = 0;
+    if (paren != std::string::npos && sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2 &&
+        ppid == parent && state == 'Z')
+      ++n;
+  }
+  return n;
+}
+
 // A worker serving a client holds the connection beside its control socket.
 bool serving_a_client(pid_t worker) {
   char link[256] = {};
@@ -762,4 +778,20 @@ TEST(Robust, AWorkerStuckMidReplyIsEndedAndItsClientReset) {
   EXPECT_GE(ms_since(t0), 1000) << "served while the only worker was stuck: it was not stopped";
   EXPECT_EQ(library_outcome(&h, fd), kResetMessage);
   EXPECT_NE(r.engine.err().find("nie daje znaku zycia"), std::string::npos) << r.engine.err();
+}
+
+// The server does not wait for each ended worker's exit, but it does reap
+// every one: after a run of requests no worker is left a zombie.
+TEST(Robust, EndedWorkersAreReaped) {
+  TempDir dir;
+  Running r(dir, "workers = 4\n");
+  ASSERT_TRUE(r.engine.wait_listening(r.port));
+  std::vector<std::thread> clients;
+  for (int k = 0; k < 4; ++k)
+    clients.emplace_back([&] {
+      OrvaHandle h = native_handle(r.port);
+      for (int i = 0; i < 10; ++i) EXPECT_FALSE(speak(&h, "Tak.").empty());
+    });
+  for (auto &c : clients) c.join();
+  EXPECT_TRUE(waits_until([&] { return zombies_of(r.engine.pid()) == 0; }, 3000)) << zombies_of(r.engine.pid());
 }
