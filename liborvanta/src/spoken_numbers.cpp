@@ -212,13 +212,18 @@ size_t digits_end(string_view s, size_t i) {
   return i;
 }
 
-// "1 500", "12 000 000" and "100.000": groups of three after a blank or a
-// dot, when the first group is short enough to be one.
-size_t groups_end(string_view s, size_t begin, size_t end) {
-  if (end - begin > 3) return end;
+// How far a number's groups of three are read: "1 500", "12 000 000"; and
+// "100.000" before money, where a dot groups thousands ("18.951 ms" is a
+// decimal).
+enum class Groups { none, blanks, blanks_and_dots };
+
+// The end of the groups, when the first group is short enough to be one.
+size_t groups_end(string_view s, size_t begin, size_t end, Groups groups) {
+  if (end - begin > 3 || groups == Groups::none) return end;
   for (;;) {
     const Char blank = char_at(s, end);
-    if (blank.cp != ' ' && blank.cp != '.' && blank.cp != 0xA0 && blank.cp != 0x202F && blank.cp != 0x2009)
+    if (blank.cp != ' ' && (blank.cp != '.' || groups != Groups::blanks_and_dots) && blank.cp != 0xA0 &&
+        blank.cp != 0x202F && blank.cp != 0x2009)
       return end;
     const size_t group = end + blank.size;
     if (digits_end(s, group) != group + 3) return end;
@@ -226,9 +231,8 @@ size_t groups_end(string_view s, size_t begin, size_t end) {
   }
 }
 
-Number read_number(string_view s, size_t i, bool groups = true) {
-  const size_t digits = digits_end(s, i);
-  Number n{i, groups ? groups_end(s, i, digits) : digits, {}, {}};
+Number read_number(string_view s, size_t i, Groups groups) {
+  Number n{i, groups_end(s, i, digits_end(s, i), groups), {}, {}};
   n.integer = s.substr(i, n.end - i);
   if (n.end + 1 < s.size() && (s[n.end] == ',' || s[n.end] == '.') &&
       is_digit(static_cast<unsigned char>(s[n.end + 1]))) {
@@ -348,9 +352,21 @@ size_t append_multiplied(string &out, string_view s, const Number &n, UnitMatch 
   return unit.end;
 }
 
+// The rest of a date, a time, an address or a version ("15.02.2003",
+// "17:14:42", "192.168.4.1") takes no unit but the year's.
+bool continues_number(const string &out) {
+  const size_t n = out.size();
+  return n >= 2 && (out[n - 1] == '.' || out[n - 1] == ',' || out[n - 1] == ':') && is_digit(static_cast<unsigned char>(out[n - 2]));
+}
+
 size_t number_with_unit(string_view s, size_t i, string &out) {
-  const Number n = read_number(s, i);
-  const UnitMatch m = unit_after(s, n.end, true);
+  Number n = read_number(s, i, Groups::blanks_and_dots);
+  UnitMatch m = unit_after(s, n.end, true);
+  if (m.row != nullptr && m.row->kind != UnitKind::money && n.integer.find('.') != string_view::npos) {
+    n = read_number(s, i, Groups::blanks);
+    m = unit_after(s, n.end, true);
+  }
+  if (m.row != nullptr && continues_number(out) && m.row->sign != "r.") m.row = nullptr;
   if (m.row == nullptr) {
     out.append(s.substr(i, n.end - i));
     return n.end;
@@ -366,6 +382,8 @@ size_t number_with_unit(string_view s, size_t i, string &out) {
 bool amount_after_sign(string_view s, const Number &n) {
   const Char next = char_at(s, n.end);
   if (is_word_char(next.cp)) return false;
+  // "$22,232.87": the number goes on in a way no amount does.
+  if ((next.cp == '.' || next.cp == ',' || next.cp == ':') && is_digit(char_at(s, n.end + 1).cp)) return false;
   // A minus sign after it will be said as a word after a blank.
   if (n.integer.size() > 1 || !n.fraction.empty() || next.cp == 0x2212) return true;
   if (next.size == 0) return true;
@@ -398,7 +416,7 @@ size_t prefix_money(string_view s, size_t i, string &out) {
     if (!is_digit(char_at(s, start).cp)) return 0;
     // Its groups are not read: in "$5 $500" the "5" must stay apart from
     // the "500" that the second "$" will leave behind.
-    const Number n = read_number(s, start, false);
+    const Number n = read_number(s, start, Groups::none);
     // Not money: the sign and its number stay as written, so that no unit
     // of the number makes them money when read again ("£2r.").
     if (!amount_after_sign(s, n)) {
@@ -496,7 +514,35 @@ const std::vector<uint16_t> &rows_starting(unsigned char c) {
   return index[c < 0x80 ? c | 0x20 : 0];
 }
 
+// The word after i, past blanks and opening quotes.
+string_view word_after(string_view s, size_t i) {
+  i = skip_spaces(s, i);
+  for (Char c = char_at(s, i); c.cp == '"' || c.cp == '\'' || c.cp == 0x201E || c.cp == 0xAB; c = char_at(s, i))
+    i += c.size;
+  size_t end = i;
+  for (Char c = char_at(s, end); is_letter(c.cp); c = char_at(s, end)) end += c.size;
+  return s.substr(i, end - i);
+}
+
+// "tzw. dresem" is "tak zwanym dresem".
+size_t adjective(string_view s, size_t i, string &out) {
+  for (const AdjectiveRow &row : adjective_abbreviations) {
+    bool capital = false;
+    if (!written_at(s, i, row.written, &capital) || is_word_char(char_at(s, i + row.written.size()).cp)) continue;
+    const string_view next = word_after(s, i + row.written.size());
+    append_capitalised(out, row.stem, capital);
+    for (const AdjectiveEnding &e : adjective_endings)
+      if (next.ends_with(e.word_ending)) {
+        out += e.adjective_ending;
+        break;
+      }
+    return i + row.written.size();
+  }
+  return 0;
+}
+
 size_t abbreviation(string_view s, size_t i, string &out) {
+  if (const size_t e = adjective(s, i, out)) return e;
   for (const uint16_t r : rows_starting(static_cast<unsigned char>(s[i]))) {
     const AbbreviationRow &row = abbreviation_rows[r];
     bool capital = false;

@@ -99,7 +99,6 @@ constexpr AbbreviationRow abbreviations[] = {
     {"itp.",        "i tym podobne",                          Needs::any,    true,  ""},
     {"tzn.",        "to znaczy",                              Needs::any,    false, ""},
     {"tj.",         "to jest",                                Needs::any,    false, ""},
-    {"tzw.",        "tak zwany",                              Needs::any,    false, ""},
     {"ds.",         "do spraw",                               Needs::any,    false, ""},
     {"wg.",         "według",                                 Needs::any,    false, ""},
     {"wg",          "według",                                 Needs::any,    false, ""},
@@ -109,7 +108,6 @@ constexpr AbbreviationRow abbreviations[] = {
     {"zob.",        "zobacz",                                 Needs::any,    false, ""},
     {"por.",        "porównaj",                               Needs::any,    false, ""},
     {"jw.",         "jak wyżej",                              Needs::any,    true,  ""},
-    {"ww.",         "wyżej wymieniony",                       Needs::any,    false, ""},
     {"ang.",        "po angielsku",                           Needs::any,    false, ""},
     {"ew.",         "ewentualnie",                            Needs::any,    false, ""},
     {"bm.",         "bieżącego miesiąca",                     Needs::any,    true,  ""},
@@ -158,6 +156,20 @@ constexpr AbbreviationRow abbreviations[] = {
     {"kpt.",        "kapitan",                                Needs::name,   false, ""},
 };
 
+// written   stem
+constexpr AdjectiveRow adjectives[] = {
+    {"tzw.",    "tak zwan"},
+    {"ww.",     "wyżej wymienion"},
+};
+
+// the next word ends with   the adjective ends with   (first match wins)
+constexpr AdjectiveEnding endings[] = {
+    {"ego", "ego"}, {"emu", "emu"}, {"ymi", "ymi"}, {"imi", "ymi"}, {"ami", "ymi"},
+    {"ych", "ych"}, {"ich", "ych"}, {"ów",  "ych"}, {"ym",  "ym" }, {"im",  "ym" },
+    {"em",  "ym" }, {"om",  "ym" }, {"ej",  "ej" }, {"ą",   "ą"  }, {"a",   "a"  },
+    {"e",   "e"  }, {"o",   "e"  }, {"u",   "ego"}, {"",    "y"  },
+};
+
 // word to be read as a regnal name's case   whole word  case
 constexpr NameCase names[] = {
     {"Elżbieta",   true,  OrdinalCase::f_nom}, {"Katarzyna",  true,  OrdinalCase::f_nom},
@@ -199,6 +211,8 @@ constexpr std::string_view non_names[] = {
 
 const std::span<const UnitRow> unit_rows{units};
 const std::span<const AbbreviationRow> abbreviation_rows{abbreviations};
+const std::span<const AdjectiveRow> adjective_abbreviations{adjectives};
+const std::span<const AdjectiveEnding> adjective_endings{endings};
 const std::span<const NameCase> name_cases{names};
 const std::span<const std::string_view> not_names{non_names};
 

@@ -46,6 +46,17 @@ struct AbbreviationRow {
   std::string_view after;    // only after one of these blank-separated words; empty: anywhere
 };
 
+// An abbreviated adjective ("tzw."), said in the form that the ending of
+// the next word asks for: stem + the first row of adjective_endings whose
+// word ending fits.
+struct AdjectiveRow {
+  std::string_view written, stem;
+};
+
+struct AdjectiveEnding {
+  std::string_view word_ending, adjective_ending;  // an empty word ending fits any word
+};
+
 // Ordinals: a stem and its declension; the form is stem + ending.
 enum class Declension : uint8_t { hard, velar, soft };
 // The cases the word before a regnal numeral shows.
@@ -66,6 +77,8 @@ struct NameCase {
 
 extern const std::span<const UnitRow> unit_rows;
 extern const std::span<const AbbreviationRow> abbreviation_rows;
+extern const std::span<const AdjectiveRow> adjective_abbreviations;
+extern const std::span<const AdjectiveEnding> adjective_endings;
 extern const OrdinalStem ordinal_ones[10];   // 1-9 ([0] unused)
 extern const OrdinalStem ordinal_teens[10];  // 10-19
 extern const OrdinalStem ordinal_tens[3];    // 20 ([0], [1] unused)
