@@ -111,8 +111,7 @@ ORVA_API FILE *orva_ConnectFile(const struct sockaddr_in *addr, int timeout_ms);
 
 /* UTF-8 to speakable ISO-8859-2; NULL when nothing but separators.  Free it. */
 ORVA_API char *ORVA_toiso2(const char *text);
-/* UTF-8 to its spoken form, still UTF-8 (signs, Greek, Cyrillic in words,
- * letters in NFC); NULL with the message on failure.  Free it. */
+/* UTF-8 to its spoken form, still UTF-8; NULL only on failure.  Free it. */
 ORVA_API char *ORVA_spokenForm(const char *text, char **error);
 
 /* Silence search: 0 with the leading and trailing silent sample counts
