@@ -38,6 +38,7 @@
 #include "orvanta.h"
 #include "owned.h"
 #include "scratch_dir.h"
+#include "spawn.h"
 
 namespace {
 
@@ -143,6 +144,23 @@ class Starts : public ScratchDir {
   std::filesystem::path runtime_;
   std::string old_runtime_;
 };
+
+// The lock files go only into a folder that is certainly the user's own:
+// $XDG_RUNTIME_DIR when it is that, else /tmp/orvanta-UID (mode 0700).
+TEST_F(Starts, LockFilesStayInAFolderOfTheUsersOwn) {
+  EXPECT_EQ(orvanta::runtime_folder(), runtime_.string());
+  std::string fallback = "/tmp/orvanta-" + std::to_string(geteuid());
+  chmod(runtime_.c_str(), 0777);  // others could plant or remove lock files there
+  EXPECT_EQ(orvanta::runtime_folder(), fallback);
+  chmod(runtime_.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", "relative/run", 1);
+  EXPECT_EQ(orvanta::runtime_folder(), fallback);
+  struct stat st{};
+  ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(st.st_mode & 077, 0u);
+}
 
 #ifdef ENGINE_PATH
 
