@@ -8,10 +8,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <thread>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -126,6 +131,82 @@ BENCHMARK(BM_ReadText)
     ->ArgNames({"words", "jobs"})
     ->Args({200, 0})->Args({2000, 0})->Args({20000, 0})
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Peak memory against input size: the program's largest resident size
+// (ru_maxrss) reading 2 MB, 100 MB and an endless pipe, each ended by
+// SIGTERM after a few seconds of speaking (the reading is bounded, so the
+// peak comes within them), against the 200-word text read to its end.
+// range(0): MB of input, 0 for the endless pipe, -1 for the 200 words.
+long peak_kib(const std::string &input_file, bool endless, double seconds) {
+  int in[2];
+  if (pipe(in) != 0) return -1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (endless)
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  else
+    posix_spawn_file_actions_addopen(&fa, 0, input_file.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addclose(&fa, in[1]);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {SAY_BINARY, "-q", "-o", "-", "--type", "raw"};
+  std::vector<char *> argv;
+  for (auto &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawn(&pid, SAY_BINARY, &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  if (rc != 0) {
+    close(in[1]);
+    return -1;
+  }
+  std::atomic<bool> stop{false};
+  std::thread feeder;
+  if (endless)
+    feeder = std::thread([&] {
+      std::string block;
+      while (block.size() < 65536) block += "Zdanie testowe numer jeden. ";
+      while (!stop && write(in[1], block.data(), block.size()) > 0) {
+      }
+    });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  rusage usage{};
+  pid_t got = 0;
+  while ((got = wait4(pid, &status, WNOHANG, &usage)) == 0 && std::chrono::steady_clock::now() < deadline)
+    usleep(20000);
+  if (got == 0) {
+    kill(pid, SIGTERM);
+    wait4(pid, &status, 0, &usage);
+  }
+  stop = true;
+  close(in[1]);
+  if (feeder.joinable()) feeder.join();
+  return usage.ru_maxrss;
+}
+
+void BM_PeakMemory(benchmark::State &state) {
+  bench::engine_setup();
+  signal(SIGPIPE, SIG_IGN);
+  long mb = state.range(0);
+  std::string input;
+  if (mb < 0) {
+    input = text_file(200);
+  } else if (mb > 0) {
+    input = "text-" + std::to_string(mb) + "mb.txt";
+    std::string block = bench::polish_text(20000);
+    std::ofstream out(input);
+    for (size_t written = 0; written < static_cast<size_t>(mb) << 20; written += block.size()) out << block;
+  }
+  long peak = 0;
+  for (auto _ : state) peak = std::max(peak, peak_kib(input, mb == 0, 6.0));
+  if (peak <= 0) state.SkipWithError("orvanta-say did not run");
+  state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+  if (mb > 0) std::remove(input.c_str());
+}
+BENCHMARK(BM_PeakMemory)->ArgName("input_MB")->Arg(-1)->Arg(2)->Arg(100)->Arg(0)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

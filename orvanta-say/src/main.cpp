@@ -13,6 +13,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,6 +200,10 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Each synthesis thread would get a malloc arena of its own, which keeps
+  // the sentences it freed: with many requests in flight that is most of
+  // the program's memory.  Two arenas serve threads that mostly wait.
+  mallopt(M_ARENA_MAX, 2);
   Settings settings = say::parse_options(argc, argv);
   say::Interrupts interrupts;
   // System texts (strerror) in the user's language and characters; numbers

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <getopt.h>
+#include <sched.h>
 
 #include "orvanta.h"
 
@@ -90,8 +91,23 @@ constexpr const char *options_help =
 }  // namespace
 
 int default_jobs() {
-  unsigned cores = std::thread::hardware_concurrency();
-  return cores >= 4 ? 4 : 2;
+  // The stand-in engine's rule for its workers, so that as many requests are
+  // in flight as it serves at once: one per processor this process may run
+  // on, at most 16, and no more than one per 64 MiB of available memory.
+  constexpr int most = 16;
+  constexpr long budget_kib = 64 * 1024;
+  cpu_set_t set;
+  int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  int jobs = std::clamp(cpus, 1, most);
+  if (FILE *f = std::fopen("/proc/meminfo", "re")) {
+    char line[256];
+    long kib = -1;
+    while (kib < 0 && std::fgets(line, sizeof line, f) != nullptr)
+      if (std::sscanf(line, "MemAvailable: %ld kB", &kib) != 1) kib = -1;
+    std::fclose(f);
+    if (kib >= 0) jobs = static_cast<int>(std::min<long>(jobs, std::max<long>(1, kib / budget_kib)));
+  }
+  return jobs;
 }
 
 bool read_real(const char *text, double *value) {

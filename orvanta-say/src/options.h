@@ -31,9 +31,9 @@ struct Settings {
 // voice-list requests and for a command line it refuses (status 2).
 Settings parse_options(int argc, char **argv);
 
-// Requests kept in flight when -j is not given: one ahead of the sentence
-// being written at least, a few when the machine has the cores for an engine
-// that serves in parallel.
+// Requests kept in flight when -j is not given: the usable processors, at
+// most 16, fewer when memory is short (the stand-in engine's rule for its
+// workers).
 int default_jobs();
 
 // Number readers: the whole text must be the number, without overflow.

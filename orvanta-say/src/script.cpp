@@ -18,6 +18,10 @@ constexpr size_t read_size = 65536;
 // Text read ahead of the sentences taken for synthesis: enough for minutes
 // of speech, and the reader's memory does not grow with its input.
 constexpr size_t read_ahead_bytes = 1 << 20;
+// The first request is short, as a reader's first sound must come soon and
+// the engine returns nothing before the whole request is made: a first
+// sentence longer than this is cut at its first clause.
+constexpr size_t first_request_bytes = 64;
 // What an input without any text says, as with no words at all.
 constexpr const char *empty_text = "Test testowy";
 
@@ -111,8 +115,31 @@ bool Script::examine() {
   return !refused_;
 }
 
+namespace {
+
+// The first sentence as its first clause and the rest of it, each an exact
+// slice of the sentence.
+void first_clause(std::vector<sentences::Sentence> &found) {
+  if (found.empty() || found[0].text.size() <= first_request_bytes) return;
+  const sentences::Abbreviations &table = sentences::Abbreviations::polish();
+  std::vector<sentences::Sentence> head = sentences::split(found[0].text, table, first_request_bytes);
+  if (head.size() < 2) return;
+  std::vector<sentences::Sentence> rest = sentences::split(std::string_view(found[0].text).substr(head[1].begin), table);
+  sentences::Boundary boundary = found[0].boundary;
+  std::vector<sentences::Sentence> parts{head[0]};
+  parts[0].boundary = sentences::Boundary::Cut;
+  for (sentences::Sentence &r : rest) parts.push_back(std::move(r));
+  // The last piece ends as the whole sentence did.
+  if (parts.size() > 1) parts.back().boundary = boundary;
+  found.erase(found.begin());
+  found.insert(found.begin(), parts.begin(), parts.end());
+}
+
+}  // namespace
+
 void Script::add(std::vector<sentences::Sentence> &found) {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (first_ == 0 && lines_.empty()) first_clause(found);
   for (sentences::Sentence &s : found) {
     // The library takes C strings: a NUL byte would silence the rest.
     for (char &c : s.text)

@@ -110,6 +110,30 @@ TEST_F(ReaderTest, RequestsInFlightKeepTheOrder) {
   EXPECT_EQ(one_lines, four_lines);
 }
 
+// The first request is the first clause of a long first sentence, so the
+// first sound comes as soon as a short request is spoken; the rest follows
+// whole, and later long sentences are not cut so.
+TEST_F(ReaderTest, TheFirstRequestIsTheFirstClause) {
+  FakeEngine engine(reply_for);
+  native_voice("ewa", engine.port());
+  const std::string first = "Kiedy rano wyszedłem z domu, na ulicy leżał śnieg po kolana";
+  const std::string rest = ", a dzieci lepiły bałwana przed szkołą na rogu, choć było bardzo zimno.";
+  const std::string second = "Drugie zdanie też jest długie, ma przecinki, i nie zostaje pocięte wcale tak samo.";
+  const std::string text = first + rest + " " + second;
+  Result r = run({"-j", "1", "-o", "out.wav"}, &text);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = engine.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  char *head = ORVA_toiso2((first + ",").c_str());
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(lines[0], std::string(head) + "\n");
+  std::free(head);
+  EXPECT_LE(lines[0].size(), 65u);
+  char *third = ORVA_toiso2(second.c_str());
+  EXPECT_EQ(lines[2], std::string(third) + "\n");
+  std::free(third);
+}
+
 TEST_F(ReaderTest, TextSources) {
   FakeEngine engine(reply_for);
   native_voice("ewa", engine.port());
