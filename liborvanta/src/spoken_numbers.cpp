@@ -280,11 +280,19 @@ bool written_here(string_view s, size_t i, string_view text) {
 
 bool ends_with_dot(string_view text) { return !text.empty() && text.back() == '.'; }
 
+bool ends_a_word(char32_t c) {
+  return c == 0 || is_space(c) || c == '.' || c == ',' || c == ';' || c == ':' || c == '!' || c == '?' || c == ')' ||
+         c == '"' || c == '\'' || c == '-' || c == '/' || c == 0x201D || c == 0xBB || c == 0x2026 ||
+         c == 0x2212;  // said as a word after a blank
+}
+
 // Nothing of a word may follow a unit: "m" in "m.in." or "5 mies." is no
 // metre, nor "%" in "100%-owy".
 bool unit_boundary(string_view s, size_t e, string_view sign) {
   const Char next = char_at(s, e);
   if (is_word_char(next.cp)) return false;
+  // After a sign only what ends a word: "4 $(pgrep" and "5$]" are code.
+  if (!is_letter(char_at(sign, 0).cp) && !ends_a_word(next.cp)) return false;
   if ((next.cp == '.' && !ends_with_dot(sign)) || next.cp == '-' || next.cp == '/')
     return !is_letter(char_at(s, e + 1).cp);
   return true;
@@ -377,11 +385,13 @@ size_t number_with_unit(string_view s, size_t i, string &out) {
   return m.end;
 }
 
-// Code is full of "$1" and "$0x80": a sign with one digit is money only
-// when words or the sentence's end follow it.
-bool amount_after_sign(string_view s, const Number &n) {
+// Code is full of "$1" and "$0x80": a "$" with one digit is never money,
+// another sign with one digit only when words or the sentence's end follow.
+bool amount_after_sign(string_view s, const Number &n, string_view sign) {
   const Char next = char_at(s, n.end);
   if (is_word_char(next.cp)) return false;
+  // "$0" and "$1" are a shell's parameters far more often than money.
+  if (sign == "$" && n.integer.size() == 1 && n.fraction.empty()) return false;
   // "$22,232.87": the number goes on in a way no amount does.
   if ((next.cp == '.' || next.cp == ',' || next.cp == ':') && is_digit(char_at(s, n.end + 1).cp)) return false;
   // A minus sign after it will be said as a word after a blank.
@@ -419,7 +429,7 @@ size_t prefix_money(string_view s, size_t i, string &out) {
     const Number n = read_number(s, start, Groups::none);
     // Not money: the sign and its number stay as written, so that no unit
     // of the number makes them money when read again ("£2r.").
-    if (!amount_after_sign(s, n)) {
+    if (!amount_after_sign(s, n, row.sign)) {
       out.append(s.substr(i, n.end - i));
       return n.end;
     }
@@ -451,6 +461,9 @@ size_t minus(string_view s, size_t i, Char c, string &out) {
   if (!is_digit(char_at(s, next).cp) || !(before == 0 || is_space(before) || before == '(' || before == '[' ||
                                           before == '{'))
     return 0;
+  // "-346ABC" and "-0x30" are an option and a hex number; "-5km" is a minus.
+  const size_t end = read_number(s, next, Groups::none).end;
+  if (is_letter(char_at(s, end).cp) && match_unit(s, end, false, true).row == nullptr) return 0;
   out += "minus ";
   return next;
 }
@@ -524,6 +537,17 @@ string_view word_after(string_view s, size_t i) {
   return s.substr(i, end - i);
 }
 
+// word ends with ending, whatever the case of its ASCII letters ("PASZKWILU").
+bool ends_with_folded(string_view word, string_view ending) {
+  if (ending.size() > word.size()) return false;
+  const string_view tail = word.substr(word.size() - ending.size());
+  for (size_t k = 0; k < tail.size(); ++k) {
+    const auto a = static_cast<unsigned char>(tail[k]), b = static_cast<unsigned char>(ending[k]);
+    if (a != b && !(a < 0x80 && (a | 0x20) == b && b >= 'a' && b <= 'z')) return false;
+  }
+  return true;
+}
+
 // "tzw. dresem" is "tak zwanym dresem".
 size_t adjective(string_view s, size_t i, string &out) {
   for (const AdjectiveRow &row : adjective_abbreviations) {
@@ -532,7 +556,7 @@ size_t adjective(string_view s, size_t i, string &out) {
     const string_view next = word_after(s, i + row.written.size());
     append_capitalised(out, row.stem, capital);
     for (const AdjectiveEnding &e : adjective_endings)
-      if (next.ends_with(e.word_ending)) {
+      if (ends_with_folded(next, e.word_ending)) {
         out += e.adjective_ending;
         break;
       }
