@@ -83,8 +83,10 @@ int Module::run() {
     }
     check_worker();
     if (check_ && (check_->done || std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - check_->since).count() >=
-                                       conf_.engine_timeout_ms))
+                                       conf_.engine_timeout_ms)) {
       finish_init();
+      replay_deferred();
+    }
   }
   if (check_) {
     end_worker(check_->pid);
@@ -119,13 +121,38 @@ void Module::read_input() {
   }
   size_t start = 0;
   for (size_t lf; !quit_ && (lf = input_.find('\n', start)) != std::string::npos; start = lf + 1)
-    line(input_.substr(start, lf - start));
+    take_line(input_.substr(start, lf - start));
   input_.erase(0, start);
   if (input_.size() > kMaxMessageBytes) {
     // A line this long is no command and no part of a message to keep.
     input_.clear();
     skipping_line_ = true;
   }
+}
+
+void Module::take_line(std::string text) {
+  // What comes while INIT's check runs waits for its answer, in order, as if
+  // INIT had been answered at once; only QUIT is served meanwhile.
+  if (!check_ && deferred_.empty()) {
+    line(std::move(text));
+    return;
+  }
+  if (mode_ == Mode::Command && trimmed(text) == "QUIT") {
+    command("QUIT");
+    return;
+  }
+  deferred_bytes_ += text.size();
+  if (deferred_bytes_ > 2 * kMaxMessageBytes) return;  // a flood: dropped
+  deferred_.push_back(std::move(text));
+}
+
+void Module::replay_deferred() {
+  while (!check_ && !quit_ && !deferred_.empty()) {
+    std::string text = std::move(deferred_.front());
+    deferred_.pop_front();
+    line(std::move(text));
+  }
+  if (deferred_.empty()) deferred_bytes_ = 0;
 }
 
 void Module::line(std::string text) {

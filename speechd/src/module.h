@@ -71,6 +71,8 @@ class Module {
 
   // Input.
   void read_input();
+  void take_line(std::string text);
+  void replay_deferred();
   void line(std::string text);
   void command(const std::string &cmd);
   void end_block();
@@ -105,6 +107,8 @@ class Module {
   bool input_closed_ = false;
   bool quit_ = false;
   bool skipping_line_ = false;  // the rest of a line too long to hold is dropped
+  std::deque<std::string> deferred_;  // lines that came during INIT's check
+  size_t deferred_bytes_ = 0;
 
   enum class Mode { Command, Block, Data } mode_ = Mode::Command;
   std::string block_;  // the command whose lines are being read
