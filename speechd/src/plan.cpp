@@ -99,11 +99,20 @@ void add_text(std::vector<Step> &steps, std::string_view text) {
 }  // namespace
 
 size_t spoken_letters(std::string_view text) {
+  // Polish writes one sound with two letters in these pairs: the second
+  // letter adds no time of its own.
+  constexpr std::string_view kSecond[][2] = {{"c", "h"}, {"c", "z"}, {"d", "z"}, {"d", "ż"}, {"d", "ź"}, {"r", "z"},
+                                             {"s", "z"}};
   size_t n = 0;
+  std::string before;
   for (std::string_view c : characters(text)) {
     sentences::utf8::Class k = sentences::utf8::classify(c);
-    if (k == sentences::utf8::Class::Upper || k == sentences::utf8::Class::Lower || k == sentences::utf8::Class::Digit)
-      ++n;
+    bool letter = k == sentences::utf8::Class::Upper || k == sentences::utf8::Class::Lower;
+    std::string small = letter ? sentences::utf8::lowercase(c) : std::string();
+    bool silent = false;
+    for (const auto &pair : kSecond) silent = silent || (before == pair[0] && small == pair[1]);
+    if ((letter || k == sentences::utf8::Class::Digit) && !silent) ++n;
+    before = small;
   }
   return n;
 }

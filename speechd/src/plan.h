@@ -15,7 +15,8 @@ namespace orvanta::sd {
 enum class MessageKind { Speak, Char, Key, SoundIcon };
 
 // A mark inside a sentence: where the audio reaches it, as the share of the
-// sentence's letters (and digits) written before it, 0..1.
+// sentence's sounds (letters and digits, a Polish digraph as one) written
+// before it, 0..1.
 struct MarkAt {
   std::string name;
   double at = 0;
@@ -38,7 +39,8 @@ struct Step {
 // <break> does, with its pause.
 std::vector<Step> build_plan(MessageKind kind, std::string_view data, const Settings &s);
 
-// Letters and digits of a UTF-8 text: what takes time to say.
+// Letters and digits of a UTF-8 text, the second letter of a Polish digraph
+// (ch cz dz dż dź rz sz) not counted: what takes time to say.
 size_t spoken_letters(std::string_view text);
 
 }  // namespace orvanta::sd

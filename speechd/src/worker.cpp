@@ -248,24 +248,35 @@ bool usable_rate(int rate) { return rate >= 8000 && rate <= 96000; }
 std::vector<size_t> mark_positions(std::span<const int16_t> speech, int rate, const std::vector<MarkAt> &marks) {
   std::vector<size_t> out;
   std::vector<std::pair<size_t, size_t>> gaps = quiet_stretches(speech, usable_rate(rate) ? rate : kFallbackRate);
-  // A pause is taken for the mark's word boundary only when it lies near
-  // the estimate: at most 150 ms or a tenth of the sentence away.
-  double reach = std::min(0.15 * rate, 0.1 * static_cast<double>(speech.size()));
+  // The letters are spread over the sounding time only: the engine's pauses
+  // (after a comma, say) hold no letters, and a word after one begins where
+  // the pause ends.
+  double sounding = static_cast<double>(speech.size());
+  for (const auto &[b, e] : gaps) sounding -= static_cast<double>(e - b);
+  // An estimate this near a pause's end is taken to be it: that is where a
+  // word begins.
+  double reach = 0.08 * (usable_rate(rate) ? rate : kFallbackRate);
   size_t previous = 0;
   for (const MarkAt &m : marks) {
-    double estimate = std::clamp(m.at, 0.0, 1.0) * static_cast<double>(speech.size());
-    double best = estimate, distance = reach;
+    double want = std::clamp(m.at, 0.0, 1.0) * sounding, heard = 0, at = 0;
+    size_t from = 0;
     for (const auto &[b, e] : gaps) {
-      double middle = (static_cast<double>(b) + static_cast<double>(e)) / 2;
-      if (middle < static_cast<double>(previous)) continue;
-      if (std::abs(middle - estimate) <= distance) {
-        distance = std::abs(middle - estimate);
-        best = middle;
+      double piece = static_cast<double>(b - from);
+      if (heard + piece > want) break;
+      heard += piece;
+      from = e;
+    }
+    at = static_cast<double>(from) + (want - heard);
+    for (const auto &[b, e] : gaps) {
+      double end = static_cast<double>(e);
+      if (std::abs(end - at) <= reach && e >= previous) {
+        at = end;
+        break;
       }
     }
-    auto at = std::clamp(static_cast<size_t>(std::llround(best)), previous, speech.size());
-    out.push_back(at);
-    previous = at;
+    auto place = std::clamp(static_cast<size_t>(std::llround(at)), previous, speech.size());
+    out.push_back(place);
+    previous = place;
   }
   return out;
 }

@@ -175,6 +175,18 @@ TEST_F(ModuleTest, AnswersEachCommandOfTheProtocol) {
   EXPECT_EQ(m.wait_exit(3000), 0);
 }
 
+TEST_F(ModuleTest, CommandsSentBehindInitWaitForItsAnswer) {
+  ModuleProcess &m = start();
+  m.send("INIT\nAUDIO\naudio_output_method=server\n.\nSPEAK\n<speak>Od razu.</speak>\n.\n");
+  std::vector<std::string> got = lines_of(m.until("702 END"));
+  ASSERT_GE(got.size(), 8u);
+  EXPECT_EQ(got[0].rfind("299-", 0), 0u) << got[0];
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 1, got.end()),
+            (std::vector<std::string>{"299 OK LOADED SUCCESSFULLY", "207 OK RECEIVING AUDIO SETTINGS",
+                                      "203 OK AUDIO INITIALIZED", "202 OK RECEIVING MESSAGE", "200 OK SPEAKING",
+                                      "701 BEGIN", "702 END"}));
+}
+
 TEST_F(ModuleTest, SpeaksMarkupWithMarksInOrderAndDotStuffedLines) {
   ModuleProcess &m = started();
   m.send("SPEAK\n<speak><mark name=\"a\"/>Ala ma kota &amp; psa.\n..Kropka z przodu. <mark name=\"b\"/>Koniec.</speak>\n.\n");
@@ -468,8 +480,9 @@ TEST_F(ModuleTest, OrcasMarksAreHeardWhereTheirWordsAreInOneRequest) {
   EXPECT_EQ(ewa_.requests(), (std::vector<std::string>{iso(text), iso(text)})) << "the marks cut nothing";
   EXPECT_EQ(audio_samples(events), plain);
   EXPECT_EQ(marks_of(events), names) << "every mark, in order";
-  // The fake engine's speech is even: each mark where its share of the letters is.
-  const double letters = 26, before[] = {0, 6, 15, 21, 22};
+  // The fake engine's speech is even: each mark where its share of the
+  // sounds is ("rz" and "sz" are one each).
+  const double letters = 24, before[] = {0, 5, 13, 19, 20};
   std::vector<size_t> at = mark_offsets(events);
   ASSERT_EQ(at.size(), 5u);
   double speech = FakeEngine::speech_samples(iso(text).size());

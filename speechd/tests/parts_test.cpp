@@ -373,17 +373,19 @@ std::vector<int16_t> tone_with_gap(int rate, double gap_from, double gap_to, dou
 
 }  // namespace
 
-TEST(Marks, ShareOfTheLettersMovedToANearPauseInOrder) {
+TEST(Marks, ShareOfTheSoundingTimeAWordAfterAPauseBeginsAtItsEnd) {
   const int rate = 22050;
-  std::vector<int16_t> speech = tone_with_gap(rate, 1.0, 1.1, 2.0);  // 44100 samples
+  std::vector<int16_t> speech = tone_with_gap(rate, 1.0, 1.1, 2.0);  // 1.9 s of sound
   struct Case {
     std::vector<MarkAt> marks;
     std::vector<double> seconds;  // expected, ±10 ms
   };
   const Case cases[] = {
-      {{{"a", 0.0}, {"b", 0.25}, {"c", 0.47}, {"d", 1.0}}, {0.0, 0.5, 1.05, 2.0}},  // c: to the pause's middle
-      {{{"far", 0.8}}, {1.6}},                                                   // no pause near: the estimate
-      {{{"x", 0.7}, {"y", 0.2}, {"z", 7.0}}, {1.4, 1.4, 2.0}},                  // in order, never past the end
+      // The shares count sound only; 1/1.9 of it lies before the pause, and
+      // an estimate just past the pause's end is moved to it.
+      {{{"a", 0.0}, {"b", 0.25}, {"c", 1.0 / 1.9}, {"d", 0.55}, {"e", 1.0}}, {0.0, 0.475, 1.1, 1.1, 2.0}},
+      {{{"far", 0.8}}, {1.62}},                                  // no pause near: the estimate
+      {{{"x", 0.7}, {"y", 0.2}, {"z", 7.0}}, {1.43, 1.43, 2.0}},  // in order, never past the end
   };
   for (const Case &c : cases) {
     std::vector<size_t> at = mark_positions(speech, rate, c.marks);
@@ -392,6 +394,7 @@ TEST(Marks, ShareOfTheLettersMovedToANearPauseInOrder) {
       EXPECT_NEAR(static_cast<double>(at[i]) / rate, c.seconds[i], 0.01) << c.marks[i].name;
   }
   EXPECT_EQ(mark_positions({}, rate, {{"e", 0.5}}), std::vector<size_t>{0}) << "no speech: at its start";
+  EXPECT_EQ(spoken_letters("Szczęście, 2 rzeczy"), 12u) << "digraphs count once";
 }
 
 TEST(Icons, NamesFilesAndResampling) {
