@@ -522,6 +522,9 @@ long peak_kb(pid_t pid) {
 // it has read ahead, so its peak memory stays flat and small while it
 // speaks for seconds; then it is ended by a signal.
 TEST_F(ReaderEngineTest, AnEndlessPipeKeepsMemoryFlat) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "under AddressSanitizer the peak is its quarantine of freed blocks, not the program's memory";
+#endif
   int in[2], out[2];
   ASSERT_EQ(pipe(in), 0);
   ASSERT_EQ(pipe(out), 0);
