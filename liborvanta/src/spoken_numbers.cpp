@@ -335,9 +335,13 @@ void append_money(string &out, const Number &n, const UnitRow &row) {
   out.append(hundredths).append(" ").append(form(row.hundredths, count_of(hundredths)));
 }
 
-void append_amount(string &out, string_view s, const Number &n, const UnitRow &row) {
+// A fraction is written with the Polish decimal comma: engines read "1.5"
+// as "jeden pięć" and "18.951" as a number of thousands.
+void append_amount(string &out, const Number &n, const UnitRow &row) {
   if (row.kind == UnitKind::money && n.fraction.size() == 2) return append_money(out, n, row);
-  out.append(s.substr(n.begin, n.end - n.begin)).append(" ").append(form(row.forms, count_of(n)));
+  out.append(n.integer);
+  if (!n.fraction.empty()) out.append(",").append(n.fraction);
+  out.append(" ").append(form(row.forms, count_of(n)));
 }
 
 // A dot that belonged to the abbreviation and also ended the sentence is
@@ -349,7 +353,7 @@ void append_sentence_dot(string &out, string_view s, size_t end, string_view wri
 // "5 tys. zł": the multiplier takes the number's grammar, the unit after it
 // the genitive plural.
 size_t append_multiplied(string &out, string_view s, const Number &n, UnitMatch m) {
-  append_amount(out, s, n, *m.row);
+  append_amount(out, n, *m.row);
   const UnitMatch unit = unit_after(s, m.end, false);
   if (unit.row == nullptr) {
     append_sentence_dot(out, s, m.end, m.row->sign);
@@ -380,7 +384,7 @@ size_t number_with_unit(string_view s, size_t i, string &out) {
     return n.end;
   }
   if (m.row->kind == UnitKind::multiplier) return append_multiplied(out, s, n, m);
-  append_amount(out, s, n, *m.row);
+  append_amount(out, n, *m.row);
   append_sentence_dot(out, s, m.end, m.row->sign);
   return m.end;
 }
@@ -435,10 +439,10 @@ size_t prefix_money(string_view s, size_t i, string &out) {
     }
     const UnitMatch mult = unit_after(s, n.end, true);
     if (mult.row == nullptr || mult.row->kind != UnitKind::multiplier) {
-      append_amount(out, s, n, row);
+      append_amount(out, n, row);
       return n.end;
     }
-    append_amount(out, s, n, *mult.row);
+    append_amount(out, n, *mult.row);
     out.append(" ").append(row.forms.many);
     append_sentence_dot(out, s, mult.end, mult.row->sign);
     return mult.end;
