@@ -19,6 +19,7 @@ Exits 77 when Xvfb cannot start.
 
 import json
 import os
+import signal
 import statistics
 import sys
 
@@ -64,6 +65,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     rounds = int(sys.argv[4]) if len(sys.argv) == 5 else 2
+    # A run ended from outside still ends every process it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     s = orca.Session(*sys.argv[1:4])
     results = {m: {"key echo": [], "Tab": [], "stop": []} for m, _, _ in MODULES}
     replay = {}

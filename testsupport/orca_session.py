@@ -14,7 +14,6 @@ Used by the Orca end-to-end test and by the Orca benchmark.
 """
 
 import array
-import ctypes
 import html
 import json
 import os
@@ -23,6 +22,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -151,51 +151,71 @@ def listener_of(port):
     return int(m.group(1)) if m else None
 
 
+KEYS_HELPER = r"""
+import ctypes, sys, time
+
+x = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XStringToKeysym.restype = ctypes.c_ulong
+x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x.XKeysymToKeycode.restype = ctypes.c_ubyte
+x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XFlush.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+dpy = x.XOpenDisplay(sys.argv[1].encode())
+if not dpy:
+    sys.exit(1)
+print("ready", flush=True)
+for line in sys.stdin:
+    name, modifier, hold = line.split()
+    codes = [x.XKeysymToKeycode(dpy, x.XStringToKeysym(k.encode())) for k in ([modifier] if modifier != "-" else []) + [name]]
+    if 0 in codes:
+        print("none", flush=True)
+        continue
+    for c in codes:
+        xtst.XTestFakeKeyEvent(dpy, c, 1, 0)
+    x.XFlush(dpy)
+    t = time.monotonic()
+    time.sleep(float(hold))
+    for c in reversed(codes):
+        xtst.XTestFakeKeyEvent(dpy, c, 0, 0)
+    x.XFlush(dpy)
+    print(repr(t), flush=True)
+"""
+
+
 class Keyboard:
-    """Key presses through XTest (libXtst through ctypes)."""
+    """Key presses through XTest (libXtst through ctypes), from a helper
+    process: Xlib ends the process whose display goes away, and the session
+    must live on to clean up."""
 
-    def __init__(self, display):
-        self.x = ctypes.CDLL("libX11.so.6")
-        self.xtst = ctypes.CDLL("libXtst.so.6")
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x.XStringToKeysym.restype = ctypes.c_ulong
-        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
-        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.x.XFlush.argtypes = [ctypes.c_void_p]
-        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.dpy = self.x.XOpenDisplay(display.encode())
-        if not self.dpy:
+    def __init__(self, session, display):
+        self.proc = session.spawn([sys.executable, "-c", KEYS_HELPER, display], "keys",
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.proc.stdout.readline().strip() != "ready":
             raise Failed(f"cannot open display {display}")
-
-    def code(self, name):
-        code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
-        if code == 0:
-            raise Failed(f"no key for {name}")
-        return code
 
     def press(self, name, hold=0.03, modifier=None):
         """Presses and releases a key; returns the monotonic time of the press."""
-        code = self.code(name)
-        mod = self.code(modifier) if modifier else None
-        if mod:
-            self.xtst.XTestFakeKeyEvent(self.dpy, mod, 1, 0)
-        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
-        self.x.XFlush(self.dpy)
-        t = now()
-        time.sleep(hold)
-        self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
-        if mod:
-            self.xtst.XTestFakeKeyEvent(self.dpy, mod, 0, 0)
-        self.x.XFlush(self.dpy)
-        return t
+        self.proc.stdin.write(f"{name} {modifier or '-'} {hold}\n")
+        self.proc.stdin.flush()
+        answer = self.proc.stdout.readline().strip()
+        if answer == "none":
+            raise Failed(f"no key for {name}")
+        if not answer:
+            raise Failed("the key helper has gone")
+        return float(answer)
 
     def close(self):
-        if self.dpy:
-            self.x.XCloseDisplay(self.dpy)
-            self.dpy = None
+        if self.proc.poll() is None:
+            self.proc.stdin.close()
+            try:
+                self.proc.wait(timeout=2)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
 
 
 class Recorder:
@@ -364,7 +384,8 @@ class Session:
         log = open(f"{self.dir}/log/{name}.log", "wb")
         kw.setdefault("stdout", log)
         kw.setdefault("stderr", log)
-        p = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, **kw)
+        kw.setdefault("stdin", subprocess.DEVNULL)
+        p = subprocess.Popen(argv, env=self.env, **kw)
         log.close()
         self.procs.append((name, p))
         return p
@@ -546,7 +567,7 @@ class Session:
             raise Failed("the zenity form did not appear")
         # No window manager: this gives the form the keyboard focus.
         self.run(["xdotool", "windowfocus", "--sync", wid], timeout=10)
-        self.keys = Keyboard(self.env["DISPLAY"])
+        self.keys = Keyboard(self, self.env["DISPLAY"])
 
     def write_orca_settings(self, module, voice):
         speech = {

@@ -16,6 +16,7 @@ Exits 77 (skipped) when Xvfb cannot start; 1 on a failure.
 """
 
 import os
+import signal
 import statistics
 import sys
 
@@ -43,6 +44,8 @@ def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
+    # A run ended from outside still ends every process it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     s = orca.Session(*sys.argv[1:4], keep=bool(os.environ.get("ORCA_E2E_KEEP")))
     try:
         try:
