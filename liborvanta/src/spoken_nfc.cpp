@@ -180,7 +180,12 @@ std::string compose_and_clean(std::string_view utf8) {
   reorder(cps);
   std::string out;
   out.reserve(utf8.size());
-  for (char32_t c : unmarked(composed(cps))) append_utf8(out, c);
+  std::u32string letters = composed(cps);
+  const std::u32string kept = unmarked(letters);
+  // A mark taken out may leave two letters side by side that compose (a
+  // Hangul lead and vowel), which a second reading would otherwise join.
+  letters = kept.size() == letters.size() ? kept : composed(kept);
+  for (char32_t c : letters) append_utf8(out, c);
   return out;
 }
 
