@@ -52,7 +52,7 @@ constexpr const char *options_help =
     "  -H, --host HOST      serwer silnika zamiast skonfigurowanego\n"
     "  -P, --port PORT      port silnika, 1..65535 (0: skonfigurowany)\n"
     "  -t, --tempo T        tempo, 0.5..2.0\n"
-    "  -p, --pauses P       mnoznik pauz (1: bez zmian)\n"
+    "  -p, --pauses P       mnoznik pauz, 0..10 (1: bez zmian)\n"
     "  -j, --jobs N         zdania syntezowane naraz, 1..64 (domyslnie %d)\n"
     "  -q, --quiet          bez paska postepu\n"
     "      --list-voices    wypisuje nazwy glosow, jedna w wierszu\n"
