@@ -102,7 +102,9 @@ bool Player::start(const std::string &command, bool to_stdout) {
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  const char *argv[] = {"sh", "-c", command.c_str(), nullptr};
+  // exec: the shell becomes the player instead of waiting for it.
+  const std::string line = "exec " + command;
+  const char *argv[] = {"sh", "-c", line.c_str(), nullptr};
   pid_t pid = -1;
   int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char *const *>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
