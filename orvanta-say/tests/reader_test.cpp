@@ -7,6 +7,7 @@
 
 #include <iconv.h>
 
+#include "progress.h"
 #include "say_fixture.h"
 
 using namespace saytest;
@@ -451,6 +452,14 @@ TEST_F(ReaderTest, HyphenatedWordsAreWholeAgain) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(engine.lines(), std::vector<std::string>{c.line}) << c.text;
   }
+}
+
+// Before the text's end is read its length is unknown: the line says what
+// is done, with no per cent and no time left.
+TEST(ProgressLine, ShowsWhatIsDoneAndAPerCentOnlyOfAKnownTotal) {
+  EXPECT_EQ(say::Progress::line(5, 0, false, 12.34, 3.0), "zdania 5, 12.3 s mowy");
+  EXPECT_EQ(say::Progress::line(5, 7, false, 12.34, 3.0), "zdania 5, 12.3 s mowy");
+  EXPECT_EQ(say::Progress::line(5, 10, true, 12.34, 3.0), "zdania 5 z 10 (50%), 12.3 s mowy, zostalo ok. 3 s");
 }
 
 TEST_F(ReaderTest, ProgressLineOnATerminalOnly) {
