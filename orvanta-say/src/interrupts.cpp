@@ -21,10 +21,18 @@ sigset_t handled() {
   return set;
 }
 
+// A process forked by any thread (the engine the library starts) must not
+// inherit the blocked signals, or it could not be stopped by them.
+void unblock_in_child() {
+  sigset_t set = handled();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 }  // namespace
 
 Interrupts::Interrupts() {
   sigset_t set = handled();
+  pthread_atfork(nullptr, nullptr, unblock_in_child);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   // Lives as long as the process, which ends without joining it.
   std::thread([this] { wait_for_signals(); }).detach();

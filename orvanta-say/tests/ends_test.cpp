@@ -68,6 +68,31 @@ TEST_F(EndsTest, SignalsEndTheRunWithAValidFileAndTheShellsStatus) {
   }
 }
 
+// The program waits for its signals on a thread of its own; an engine that
+// the library starts for it must still be stoppable by them.
+TEST_F(EndsTest, AnEngineStartedForTheRunTakesSignals) {
+  fs::path engine = root_ / "engine.sh";
+  fs::path seen = root_ / "engine.status";
+  // Not a shell script: dash clears its signal mask as it starts.
+  std::ofstream(engine) << "#!/usr/bin/python3\n"
+                        << "lines = [l for l in open('/proc/self/status') if l.startswith(('SigBlk', 'SigIgn'))]\n"
+                        << "open('" << seen.string() << "', 'w').write(''.join(lines))\n";
+  fs::permissions(engine, fs::perms::owner_all);
+  std::ofstream(root_ / "voice") << "voice = pl\n";
+  write_conf("[ewa]\nmode = native\nfrequency = 16000\nport = " + std::to_string(testnet::free_port()) +
+             "\nrespawn = yes\nivonacl = " + engine.string() + "\nvoice = " + (root_ / "voice").string() +
+             "\ntimeout = 200\n");
+  Result r = say({"-o", "out.wav", "x"});
+  EXPECT_EQ(r.status, 1);  // nothing listens after the start
+  std::ifstream in(seen);
+  std::string blocked, ignored;
+  std::getline(in, blocked);
+  std::getline(in, ignored);
+  ASSERT_EQ(blocked.rfind("SigBlk:", 0), 0u) << blocked;
+  const unsigned long mask = std::stoul(blocked.substr(7), nullptr, 16);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) EXPECT_EQ(mask & (1ul << (sig - 1)), 0ul) << strsignal(sig);
+}
+
 // A disk that fills up: SoX says FAIL and still exits 0; the run does not.
 TEST_F(EndsTest, AFullDiskIsAFailure) {
   if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
