@@ -20,8 +20,10 @@ constexpr size_t read_size = 65536;
 constexpr size_t read_ahead_bytes = 1 << 20;
 // The first request is short, as a reader's first sound must come soon and
 // the engine returns nothing before the whole request is made: a first
-// sentence longer than this is cut at its first clause.
-constexpr size_t first_request_bytes = 64;
+// sentence longer than this is cut at its first clause.  (40 bytes: the
+// first byte on standard output then comes before espeak-ng's own; 64 left
+// it a fifth later.)
+constexpr size_t first_request_bytes = 40;
 // What an input without any text says, as with no words at all.
 constexpr const char *empty_text = "Test testowy";
 

@@ -117,8 +117,8 @@ TEST_F(ReaderTest, RequestsInFlightKeepTheOrder) {
 TEST_F(ReaderTest, TheFirstRequestIsTheFirstClause) {
   FakeEngine engine(reply_for);
   native_voice("ewa", engine.port());
-  const std::string first = "Kiedy rano wyszedłem z domu, na ulicy leżał śnieg po kolana";
-  const std::string rest = ", a dzieci lepiły bałwana przed szkołą na rogu, choć było bardzo zimno.";
+  const std::string first = "Kiedy rano wyszedłem z domu";
+  const std::string rest = ", na ulicy leżał śnieg po kolana, a dzieci lepiły bałwana przed szkołą, choć było zimno.";
   const std::string second = "Drugie zdanie też jest długie, ma przecinki, i nie zostaje pocięte wcale tak samo.";
   const std::string text = first + rest + " " + second;
   Result r = run({"-j", "1", "-o", "out.wav"}, &text);
@@ -129,7 +129,7 @@ TEST_F(ReaderTest, TheFirstRequestIsTheFirstClause) {
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(lines[0], std::string(head) + "\n");
   std::free(head);
-  EXPECT_LE(lines[0].size(), 65u);
+  EXPECT_LE(lines[0].size(), 41u);
   char *third = ORVA_toiso2(second.c_str());
   EXPECT_EQ(lines[2], std::string(third) + "\n");
   std::free(third);
@@ -331,8 +331,11 @@ TEST_F(ReaderTest, BrokenBytesAndLateNulsDoNotStopTheReading) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   std::vector<std::string> lines = engine.lines();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(words_of(lines[0]).back(), "ja\xBC\xF1.");
+  ASSERT_GE(lines.size(), 4u);
+  // The first request is the sentence's first clause; the sentence goes on
+  // in the second.
+  EXPECT_EQ(words_of(lines[0]).back(), "g\xEA\xB6l\xB1");
+  EXPECT_EQ(words_of(lines[1]).back(), "ja\xBC\xF1.");
   EXPECT_EQ(words_of(lines[lines.size() - 2]), (std::vector<std::string>{"Drugie", "zdanie."}));
   EXPECT_EQ(lines.back(), "Trzecie.\n");
 }
@@ -362,9 +365,10 @@ TEST_F(ReaderTest, EncodingsOfTheText) {
   write_file("utf8.txt", fortune);
   ASSERT_EQ(run({"-j", "1", "-o", "out.wav", "-f", "utf8.txt"}).status, 0);
   const std::vector<std::string> expected = engine.lines();
-  ASSERT_EQ(expected.size(), 5u);
-  EXPECT_NE(expected[2].find("urz\xB1" "dzone"), std::string::npos);  // the ISO-8859-2 the engine takes
-  EXPECT_NE(expected[2].find("nast\xEApuj\xB1" "co"), std::string::npos);
+  // Five sentences, the first sent as its first clause and the rest.
+  ASSERT_EQ(expected.size(), 6u);
+  EXPECT_NE(expected[3].find("urz\xB1" "dzone"), std::string::npos);  // the ISO-8859-2 the engine takes
+  EXPECT_NE(expected[3].find("nast\xEApuj\xB1" "co"), std::string::npos);
   const std::string note = "orvanta-say: tekst pliku t.txt nie jest w UTF-8; czytam go jako ";
   struct Case {
     const char *name;
