@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "golden_tsv.h"
 #include "spoken_numbers.h"
 #include "spoken_numbers_tables.h"
 
@@ -23,39 +24,7 @@ struct Case {
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
-void append_utf8(std::string &out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-std::string unescape(const std::string &s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    const char k = s[++i];
-    const size_t digits = k == 'x' ? 2 : k == 'u' ? 4 : 0;
-    if (digits == 0) {
-      out += k == 't' ? '\t' : k == 'n' ? '\n' : k;
-      continue;
-    }
-    const uint32_t v = static_cast<uint32_t>(std::stoul(s.substr(i + 1, digits), nullptr, 16));
-    i += digits;
-    if (k == 'x') out += static_cast<char>(v);
-    else append_utf8(out, v);
-  }
-  return out;
-}
+using golden::unescape;
 
 std::vector<Case> load_cases() {
   std::vector<Case> cases;

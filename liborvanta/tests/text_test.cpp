@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "golden_tsv.h"
 #include "orvanta.h"
 #include "owned.h"
 #include "text.h"
@@ -26,25 +27,8 @@ namespace {
 
 using orvanta::normalise_text;
 
-std::string utf8(uint32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
+using golden::unescape;
+using golden::utf8;
 
 // glibc's own conversion, the reference for what the bytes mean.
 std::optional<std::string> convert(const std::string &in, const char *to, const char *from) {
@@ -90,33 +74,6 @@ struct Case {
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string unescape(const std::string &s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    const char k = s[++i];
-    const size_t digits = k == 'x' ? 2 : k == 'u' ? 4 : k == 'U' ? 8 : 0;
-    if (digits == 0) {
-      out += k == 't' ? '\t' : k == 'r' ? '\r' : k == 'n' ? '\n' : k;
-      continue;
-    }
-    uint32_t v = 0;
-    for (size_t d = 0; d < digits; ++d) v = v * 16 + static_cast<uint32_t>(hex_value(s.at(++i)));
-    out += k == 'x' ? std::string(1, static_cast<char>(v)) : utf8(v);
-  }
-  return out;
-}
 
 std::vector<Case> load_cases() {
   std::vector<Case> cases;
