@@ -292,6 +292,17 @@ const char *const kLong[] = {
 };
 
 
+// Waits until the module is held by the full pipe: what it has written and
+// the test has not taken stays the same for 50 ms (at most 3 s, for a slow
+// machine).
+void wait_until_held(const ModuleProcess &m) {
+  size_t last = static_cast<size_t>(-1);
+  for (int i = 0; i < 60 && m.unread() != last; ++i) {
+    last = m.unread();
+    usleep(50000);
+  }
+}
+
 TEST_F(ModuleTest, StopSilencesAtOnceAndAbandonsTheRequestInFlight) {
   ModuleProcess &m = started();
   m.send(std::string("SPEAK\n<speak>") + kLong[0] + " " + kLong[1] + " Trzecie mówi powoli. Czwarte.</speak>\n.\n");
@@ -301,7 +312,7 @@ TEST_F(ModuleTest, StopSilencesAtOnceAndAbandonsTheRequestInFlight) {
   // The module is now held by the full pipe, and the engine by the slow sentence.
   for (int i = 0; i < 200 && ewa_.requests().size() < 3; ++i) usleep(10000);
   ASSERT_EQ(ewa_.requests().size(), 3u);
-  usleep(100000);
+  wait_until_held(m);
   size_t waiting = m.unread(), before = m.consumed();
   auto stopped = sdtest::Clock::now();
   m.send("STOP\n");
@@ -327,7 +338,7 @@ TEST_F(ModuleTest, PauseEndsAtOnceWhenNoMarkIsCloseBy) {
   std::optional<Event> first = m.next();
   ASSERT_TRUE(first && first->audio);
   // The module is held by the full pipe, with most of the first sentence unsent.
-  usleep(100000);
+  wait_until_held(m);
   size_t waiting = m.unread(), before = m.consumed();
   auto paused = sdtest::Clock::now();
   m.send("PAUSE\n");
