@@ -38,8 +38,12 @@ std::string player_command(int frequency, const Settings &settings) {
   char head[112];
   // On standard output SoX cannot go back to fix the WAV length, and says so
   // on every run unless only failures are to be reported (-V1).
-  std::snprintf(head, sizeof head, "%s -q%s -t raw -e signed -b 16 -c 1 -r %d -",
-                output != nullptr ? "sox" : "play", to_stdout ? " -V1" : "", frequency);
+  // Into a file, SoX's reads of 8 KB make it the slowest stage of a book;
+  // larger reads would hold back the first sound of a player or a pipe.
+  const bool to_file = output != nullptr && !to_stdout;
+  std::snprintf(head, sizeof head, "%s -q%s%s -t raw -e signed -b 16 -c 1 -r %d -",
+                output != nullptr ? "sox" : "play", to_stdout ? " -V1" : "",
+                to_file ? " --buffer 262144" : "", frequency);
   std::string command = head;
   if (output != nullptr) {
     const char *type = settings.type != nullptr ? settings.type : to_stdout ? "wav" : nullptr;
@@ -86,6 +90,9 @@ bool Player::start(const std::string &command, bool to_stdout) {
     close(in[1]);
     return false;
   }
+  // A sentence is some hundreds of KB: in a pipe of 64 KB the writer and
+  // SoX take turns dozens of times for each.  Failing only costs speed.
+  (void)fcntl(in[1], F_SETPIPE_SZ, 1 << 20);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);

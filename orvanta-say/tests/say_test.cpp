@@ -166,15 +166,18 @@ class FakePlayerTest : public SayTest {
 TEST_F(FakePlayerTest, CommandAndSamples) {
   FakeEngine engine(tone_with_silence(16000));
   native_voice("ewa", engine.port());
-  const std::string raw = "[-q]\n[-t]\n[raw]\n[-e]\n[signed]\n[-b]\n[16]\n[-c]\n[1]\n[-r]\n[16000]\n[-]\n";
+  const std::string input = "[-t]\n[raw]\n[-e]\n[signed]\n[-b]\n[16]\n[-c]\n[1]\n[-r]\n[16000]\n[-]\n";
+  const std::string raw = "[-q]\n" + input;
+  // Only a file's writer reads in large blocks: a player's first sound must not wait for them.
+  const std::string into_file = "[-q]\n[--buffer]\n[262144]\n" + input;
   struct Case {
     std::vector<std::string> args;
     std::string words;  // as the player saw them
   } cases[] = {
       {{"x"}, "play\n" + raw},
       {{"-t", "0.5", "x"}, "play\n" + raw + "[tempo]\n[-s]\n[0.50]\n"},
-      {{"-o", "a b.wav", "-t", "1.5", "x"}, "sox\n" + raw + "[a b.wav]\n[tempo]\n[-s]\n[1.50]\n"},
-      {{"-t", "1.996", "-o", "o.wav", "x"}, "sox\n" + raw + "[o.wav]\n[tempo]\n[-s]\n[2.00]\n"},
+      {{"-o", "a b.wav", "-t", "1.5", "x"}, "sox\n" + into_file + "[a b.wav]\n[tempo]\n[-s]\n[1.50]\n"},
+      {{"-t", "1.996", "-o", "o.wav", "x"}, "sox\n" + into_file + "[o.wav]\n[tempo]\n[-s]\n[2.00]\n"},
   };
   // The located speech of the same reply, widened to whole sounds.
   char *error = nullptr;
