@@ -92,9 +92,10 @@ void Synthesis::work(OrvaHandle *handle) {
     size_t i;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      // Each worker's sentence and two more wait ahead of the writer at
-      // most: the speech held stays a few MB however many workers run.
-      size_t window = static_cast<size_t>(jobs_) + 2;
+      // Two sentences per worker and two more wait ahead of the writer at
+      // most: the speech held stays some MB however many workers run.  With
+      // only one per worker, one long or late sentence stopped them all.
+      size_t window = 2 * static_cast<size_t>(jobs_) + 2;
       changed_.wait(lock, [&] { return stopping_ || next_ >= end_ || next_ < taken_ + window; });
       if (stopping_ || next_ >= end_) return;
       i = next_++;
