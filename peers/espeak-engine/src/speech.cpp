@@ -24,6 +24,8 @@ constexpr const char *program = "espeak-engine";
 // under a millisecond, so a client that leaves is noticed at once; shorter
 // chunks only add sends (20 ms chunks cost a fifth more per sentence).
 constexpr int chunk_ms = 200;
+// The voice as espeak-ng names it, set again after the warm-up.
+std::string voice_name;
 
 using clock = std::chrono::steady_clock;
 
@@ -102,7 +104,8 @@ bool start_espeak(const Voice &v, int volume) {
     fprintf(stderr, "%s: espeak-ng daje %d Hz, plik glosu podaje '%d'\n", program, rate, v.samplerate);
     return false;
   }
-  std::string name = v.variant.empty() ? v.voice : v.voice + "+" + v.variant;
+  voice_name = v.variant.empty() ? v.voice : v.voice + "+" + v.variant;
+  const std::string &name = voice_name;
   if (espeak_SetVoiceByName(name.c_str()) != EE_OK) {
     fprintf(stderr, "%s: espeak-ng nie zna glosu '%s'\n", program, name.c_str());
     return false;
@@ -119,7 +122,13 @@ bool start_espeak(const Voice &v, int volume) {
 // more (its pages are copied on first write), as does the first recoding
 // (iconv loads its module): both are paid here, before any client waits,
 // with the same sentence each time so the state stays one.
-void warm_up() { synth(standin::speakable(iso2_to_utf8("Dzie\xf1 dobry.")), nullptr); }
+void warm_up() {
+  synth(standin::speakable(iso2_to_utf8("Dzie\xf1 dobry.")), nullptr);
+  // A voice with an echo keeps the warm-up's last 140 ms or so in its echo
+  // line, which would ring faintly before the first request's speech; only
+  // setting the voice again clears it.
+  espeak_SetVoiceByName(voice_name.c_str());
+}
 
 bool speak_to(int fd, const std::string &line, int timeout_seconds, int control) {
   Client client{fd, timeout_seconds * 1000LL, control, clock::now()};

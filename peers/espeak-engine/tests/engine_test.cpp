@@ -795,3 +795,23 @@ TEST(Robust, EndedWorkersAreReaped) {
   for (auto &c : clients) c.join();
   EXPECT_TRUE(waits_until([&] { return zombies_of(r.engine.pid()) == 0; }, 3000)) << zombies_of(r.engine.pid());
 }
+
+// "Tak." opens with the closure of its t: the reply's first tens of ms are
+// silence, and must stay so (below -50 dBFS), with nothing of the worker's
+// warm-up ringing in them.  Several requests, so several fresh workers.
+TEST(Serving, AReplyBeginsInSilenceWithoutTheWarmUpsEcho) {
+  TempDir dir;
+  Running r(dir, "");
+  ASSERT_TRUE(r.engine.wait_listening(r.port));
+  OrvaHandle h = native_handle(r.port);
+  const int quiet = 104;  // -50 dBFS of 32768
+  for (int k = 0; k < 3; ++k) {
+    std::vector<int16_t> s = speak(&h, "Tak.");
+    auto speech = std::find_if(s.begin(), s.end(), [](int16_t x) { return std::abs(static_cast<int>(x)) > 3277; });
+    ASSERT_NE(speech, s.end());
+    size_t begins = static_cast<size_t>(speech - s.begin());
+    ASSERT_GT(begins, 1000u) << "the t's closure is silence of some 50 ms";
+    std::vector<int16_t> before(s.begin(), s.begin() + 1000);
+    EXPECT_LT(peak(before), quiet) << "request " << k;
+  }
+}
