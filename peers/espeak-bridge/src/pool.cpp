@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "bridge.h"
+#include "fd_passing.h"
 
 extern char **environ;
 
@@ -86,22 +87,14 @@ int synth_worker_main() {
   }
   std::string buffer(kMaxRequest, '\0');
   for (;;) {
-    char space[CMSG_SPACE(sizeof(int))] = {};
-    iovec io = {buffer.data(), buffer.size()};
-    msghdr m{};
-    m.msg_iov = &io;
-    m.msg_iovlen = 1;
-    m.msg_control = space;
-    m.msg_controllen = sizeof space;
-    ssize_t n = recvmsg(kControl, &m, MSG_CMSG_CLOEXEC);
+    int client = -1;
+    bool truncated = false;
+    ssize_t n = standin::recv_with_fd(kControl, buffer.data(), buffer.size(), &client, &truncated);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return 0;  // the bridge has gone
-    int client = -1;
-    if (cmsghdr *c = CMSG_FIRSTHDR(&m); c != nullptr && c->cmsg_type == SCM_RIGHTS)
-      std::memcpy(&client, CMSG_DATA(c), sizeof client);
     RequestHead head{};
     char outcome = static_cast<char>(Synthesis::failed);
-    if (static_cast<size_t>(n) >= sizeof head && (m.msg_flags & MSG_TRUNC) == 0) {
+    if (static_cast<size_t>(n) >= sizeof head && !truncated) {
       std::memcpy(&head, buffer.data(), sizeof head);
       size_t rest = static_cast<size_t>(n) - sizeof head;
       if (head.voice_size <= rest) {
@@ -193,20 +186,7 @@ bool SynthPool::exchange(const Worker &w, int client, const Engine &engine, int 
   iovec parts[3] = {{&head, sizeof head},
                     {const_cast<char *>(engine.espeak_voice.data()), engine.espeak_voice.size()},
                     {const_cast<char *>(text.data()), text.size()}};
-  char space[CMSG_SPACE(sizeof(int))] = {};
-  msghdr m{};
-  m.msg_iov = parts;
-  m.msg_iovlen = 3;
-  if (client >= 0) {
-    m.msg_control = space;
-    m.msg_controllen = sizeof space;
-    cmsghdr *c = CMSG_FIRSTHDR(&m);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &client, sizeof client);
-  }
-  if (sendmsg(w.control, &m, MSG_NOSIGNAL) < 0) return false;
+  if (standin::send_with_fd(w.control, parts, 3, client, MSG_NOSIGNAL) < 0) return false;
   // A chunk is one buffer of espeak-ng's (60 ms, 2646 bytes), far below this;
   // a longer message would be cut, and is taken as the worker's fault.
   std::string chunk(65536, '\0');

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "engine.h"
+#include "fd_passing.h"
 #include "standin.h"
 
 namespace engine {
@@ -85,18 +86,10 @@ void worker_main(int control, int timeout) {
   warm_up();
   if (send(control, &ready_signal, 1, MSG_NOSIGNAL) != 1) return;
   std::vector<char> line(max_line + 1);
-  char space[CMSG_SPACE(sizeof(int))] = {};
-  iovec io = {line.data(), line.size()};
-  msghdr m{};
-  m.msg_iov = &io;
-  m.msg_iovlen = 1;
-  m.msg_control = space;
-  m.msg_controllen = sizeof space;
-  ssize_t n = recvmsg(control, &m, MSG_CMSG_CLOEXEC);
-  cmsghdr *c = CMSG_FIRSTHDR(&m);
-  if (n < 0 || c == nullptr || c->cmsg_type != SCM_RIGHTS) return;  // the server has gone
-  int fd;
-  memcpy(&fd, CMSG_DATA(c), sizeof fd);
+  int fd = -1;
+  bool truncated = false;
+  ssize_t n = standin::recv_with_fd(control, line.data(), line.size(), &fd, &truncated);
+  if (n < 0 || fd < 0) return;  // the server has gone
   // Said before the first byte to the client: a worker ended before saying
   // it has sent nothing, so its request can safely go to another.
   if (send(control, &taken_signal, 1, MSG_NOSIGNAL) != 1) return;
@@ -183,19 +176,8 @@ class Pool {
       auto w = std::find_if(workers_.begin(), workers_.end(), [](const Worker &x) { return x.state == State::ready; });
       if (w == workers_.end()) return;
       Request &r = queue_.front();
-      char space[CMSG_SPACE(sizeof(int))] = {};
       iovec io = {r.line.data(), r.line.size()};
-      msghdr m{};
-      m.msg_iov = &io;
-      m.msg_iovlen = 1;
-      m.msg_control = space;
-      m.msg_controllen = sizeof space;
-      cmsghdr *c = CMSG_FIRSTHDR(&m);
-      c->cmsg_level = SOL_SOCKET;
-      c->cmsg_type = SCM_RIGHTS;
-      c->cmsg_len = CMSG_LEN(sizeof(int));
-      memcpy(CMSG_DATA(c), &r.fd, sizeof r.fd);
-      if (sendmsg(w->control, &m, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+      if (standin::send_with_fd(w->control, &io, 1, r.fd, MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
         // The worker died after saying it was ready; its end is noticed on
         // its control socket, and the request goes to the next one.
         w->state = State::starting;
