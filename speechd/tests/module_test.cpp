@@ -347,7 +347,9 @@ TEST_F(ModuleTest, PauseEndsAtOnceWhenNoMarkIsCloseBy) {
   EXPECT_EQ(rest.back().line, "704 PAUSE");
   EXPECT_LT(sdtest::ms_since(paused), 500);
   size_t one_frame = 2 * (22050 / 20) * 11 / 10 + 200;
-  EXPECT_LE(m.consumed() - before, waiting + one_frame) << "what was sent, then at most the rest of one frame";
+  // The frame being written when PAUSE is read may be followed by the one
+  // already handed to the writer; a pause that is not heard goes on for many.
+  EXPECT_LE(m.consumed() - before, waiting + 2 * one_frame) << "what was sent, then at most two frames";
   EXPECT_EQ(m.next_line(300), "<nothing>") << "no 702 after a pause";
   m.send("SPEAK\n<speak>Dalej.</speak>\n.\n");
   EXPECT_EQ(lines_of(m.until("702 END")).back(), "702 END") << "and it goes on serving";
