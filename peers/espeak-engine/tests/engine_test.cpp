@@ -761,9 +761,12 @@ TEST(Robust, StoppedWaitingWorkersAreReplaced) {
 // A worker stopped in the middle of a reply is ended once the voice's
 // timeout and a margin have passed without a sign of it: its client gets a
 // reset, and with the only worker stuck the next client is still served.
+// The timeout is also how long the worker itself waits for a client that
+// has stopped reading, as this one has: 3 s, so that a loaded machine still
+// reaches the stop before the worker gives up by itself.
 TEST(Robust, AWorkerStuckMidReplyIsEndedAndItsClientReset) {
   TempDir dir;
-  Running r(dir, "workers = 1\ntimeout = 1\n");
+  Running r(dir, "workers = 1\ntimeout = 3\n");
   ASSERT_TRUE(r.engine.wait_listening(r.port));
   OrvaHandle h = native_handle(r.port);
   int fd = long_request_under_way(&h);
