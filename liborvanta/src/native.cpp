@@ -3,6 +3,7 @@
 // The native mode's settings, its engine exchange (one line of text out, raw
 // samples back on the same connection) and starting the engine client when
 // nobody answers.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,7 @@ constexpr size_t read_chunk = 8192;
 // The sample rates a voice may have, the same as a bridge result's.
 constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 96000;
-constexpr size_t grow_step = 65536;
+constexpr size_t first_buffer = size_t{512} << 10;
 
 // One attempt on a fresh socket; errno holds the failing step's error.  -1:
 // no socket could be made; -2: the connect failed; -3: the server belongs to
@@ -260,14 +261,18 @@ int16_t *receive_samples(int fd, size_t max_bytes, int idle_ms, int32_t *count, 
   int failure = 0;
   for (;;) {
     if (size - used < read_chunk) {
-      // Grown in whole steps, so a sentence costs a few reallocations only.
-      char *grown = static_cast<char *>(realloc(buf, size + grow_step));
+      // Grown by half at a time from the size of seconds of speech, so a
+      // sentence costs a few reallocations only.  A block that large is a
+      // mapping of its own for malloc: pages never written cost nothing,
+      // growing moves no samples, and freeing it leaves no hole behind.
+      size_t more = std::max(first_buffer, size / 2);
+      char *grown = static_cast<char *>(realloc(buf, size + more));
       if (grown == nullptr) {
         failure = ENOMEM;
         break;
       }
       buf = grown;
-      size += grow_step;
+      size += more;
     }
     int ready = wait_readable(fd, idle_ms);
     if (ready < 0 && errno == EINTR) continue;

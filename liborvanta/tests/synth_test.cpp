@@ -233,14 +233,16 @@ TEST(GetSentence, FactorReshapesThePauseAsTheRepauserDoes) {
 }
 
 TEST(GetSentence, PureSilenceIsReturnedUntrimmed) {
-  NativeServer server(Wave(5000, 0));
-  OrvaHandle h = server.handle();
-  Sentence s = get_sentence(&h, "cisza", 2.0);
-  ASSERT_FALSE(s.none) << s.error;
-  EXPECT_EQ(s.leading, 0);
-  EXPECT_EQ(s.trailing, 0);
-  EXPECT_EQ(s.length, 5000);
-  EXPECT_TRUE(s.samples == Wave(5000, 0));
+  for (double factor : {1.0, 2.0}) {
+    NativeServer server(Wave(5000, 0));
+    OrvaHandle h = server.handle();
+    Sentence s = get_sentence(&h, "cisza", factor);
+    ASSERT_FALSE(s.none) << s.error;
+    EXPECT_EQ(s.leading, 0) << factor;
+    EXPECT_EQ(s.trailing, 0) << factor;
+    EXPECT_EQ(s.length, 5000) << factor;
+    EXPECT_TRUE(s.samples == Wave(5000, 0)) << factor;
+  }
 }
 
 TEST(GetSentence, RefusedWithoutConnecting) {
