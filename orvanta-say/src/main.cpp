@@ -155,6 +155,7 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
     auto count = static_cast<size_t>(spoken.length);
     if (!player.write(spoken.samples.get() + spoken.leading, count)) break;
     player.flush();
+    spoken.samples.reset();  // held no longer than its writing
     written += count;
     pause = std::min(pause_after(spoken.line.boundary) * factor, longest_pause);
     size_t total = 0;
@@ -204,6 +205,12 @@ int main(int argc, char **argv) {
   // the sentences it freed: with many requests in flight that is most of
   // the program's memory.  Two arenas serve threads that mostly wait.
   mallopt(M_ARENA_MAX, 2);
+  // A sentence's speech (hundreds of KB) is received in growing steps while
+  // other threads allocate theirs: inside an arena that leaves holes which
+  // held twice the speech in flight.  Mapped blocks are returned whole when
+  // freed and grow without copies; setting the threshold also stops malloc
+  // from raising it to the largest block freed.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   Settings settings = say::parse_options(argc, argv);
   say::Interrupts interrupts;
   // System texts (strerror) in the user's language and characters; numbers

@@ -81,10 +81,30 @@ bool Synthesis::take(size_t i, Spoken *out) {
   auto it = ready_.find(i);
   if (it == ready_.end()) return false;
   *out = std::move(it->second);
+  ready_bytes_ -= out->bytes;
   ready_.erase(it);
   taken_ = i + 1;
   changed_.notify_all();
   return true;
+}
+
+namespace {
+
+// Speech held by the synthesis, finished or expected of the requests in
+// flight: six minutes of it at 22050 Hz.  Less keeps the workers of a book
+// waiting on sentences that finished out of order (8 MiB: a fifth slower).
+constexpr size_t speech_budget = size_t{16} << 20;
+// Bytes of speech per byte of text until sentences have shown their own
+// (the stand-in voice gives about 3.5 KB).
+constexpr size_t first_speech_per_text = 4096;
+
+}  // namespace
+
+// Twice the text's share of the speech so far: numbers, addresses and signs
+// are read as words, and give up to that much more per byte than prose.
+size_t Synthesis::expected_speech(size_t text_size) const {
+  size_t per_text = text_bytes_ > 0 ? speech_bytes_ / text_bytes_ + 1 : first_speech_per_text;
+  return std::max<size_t>(text_size, 1) * per_text * 2;
 }
 
 void Synthesis::work(OrvaHandle *handle) {
@@ -93,22 +113,47 @@ void Synthesis::work(OrvaHandle *handle) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       // Two sentences per worker and two more wait ahead of the writer at
-      // most: the speech held stays some MB however many workers run.  With
-      // only one per worker, one long or late sentence stopped them all.
+      // most.  With only one per worker, one long or late sentence stopped
+      // them all.
       size_t window = 2 * static_cast<size_t>(jobs_) + 2;
       changed_.wait(lock, [&] { return stopping_ || next_ >= end_ || next_ < taken_ + window; });
       if (stopping_ || next_ >= end_) return;
       i = next_++;
     }
     Line line;
-    if (!script_.get(i, &line)) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      end_ = std::min(end_, i);
+    bool got = script_.get(i, &line);
+    size_t expected;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!got) {
+        end_ = std::min(end_, i);
+        changed_.notify_all();
+        return;
+      }
+      // No more speech than the budget, finished or expected of the
+      // requests in flight: the memory held stays some MB however many
+      // workers run and however long the sentences.  Room is given in the
+      // order of the text, so later sentences never fill it while an earlier
+      // one waits; the writer's next sentence always goes.
+      expected = expected_speech(line.text.size());
+      changed_.wait(lock, [&] {
+        return stopping_ ||
+               (granted_ == i && (i == taken_ || ready_bytes_ + flight_bytes_ + expected <= speech_budget));
+      });
+      if (stopping_) return;
+      granted_ = i + 1;
+      flight_bytes_ += expected;
       changed_.notify_all();
-      return;
     }
+    size_t text_size = line.text.size();
     Spoken spoken = speak(handle, std::move(line));
     std::lock_guard<std::mutex> lock(mutex_);
+    flight_bytes_ -= expected;
+    ready_bytes_ += spoken.bytes;
+    if (spoken.bytes > 0) {
+      speech_bytes_ += spoken.bytes;
+      text_bytes_ += text_size;
+    }
     ready_.emplace(i, std::move(spoken));
     changed_.notify_all();
   }
@@ -136,7 +181,11 @@ Spoken Synthesis::speak(OrvaHandle *handle, Line line) {
     if (speakable) spoken.hint = failure_hint(handle, settings_.voice);
   }
   spoken.frequency = handle->frequency;
-  if (spoken.samples != nullptr) keep_whole_sounds(spoken, trailing);
+  if (spoken.samples != nullptr) {
+    spoken.bytes = sizeof(int16_t) * (static_cast<size_t>(spoken.leading) + static_cast<size_t>(spoken.length) +
+                                      static_cast<size_t>(trailing));
+    keep_whole_sounds(spoken, trailing);
+  }
   return spoken;
 }
 

@@ -28,6 +28,7 @@ struct Spoken {
   int32_t leading = 0;  // the sound to write: the library's located speech,
   int32_t length = 0;   // widened to whole sounds (edges.h)
   int frequency = 0;
+  size_t bytes = 0;          // the whole buffer held, silence included
   bool unspeakable = false;  // nothing in it to say: skipped
   std::string error;         // the library's message when it failed
   std::string hint;          // what was tried, for the user
@@ -52,6 +53,8 @@ class Synthesis {
  private:
   void work(OrvaHandle *handle);
   Spoken speak(OrvaHandle *handle, Line line);
+  // Bytes of speech a text of text_size bytes is expected to give.
+  size_t expected_speech(size_t text_size) const;
 
   Script &script_;
   const Settings &settings_;
@@ -64,6 +67,11 @@ class Synthesis {
   size_t taken_ = 0;                    // sentences handed to the writer
   size_t end_ = SIZE_MAX;               // the text has fewer sentences than this
   bool stopping_ = false;
+  size_t ready_bytes_ = 0;              // speech finished, not yet taken
+  size_t flight_bytes_ = 0;             // speech expected of the requests in flight
+  size_t speech_bytes_ = 0;             // of every finished sentence: the ratio
+  size_t text_bytes_ = 0;               //   that estimates a request's speech
+  size_t granted_ = 0;                  // sentences given room in the budget
   std::map<size_t, Spoken> ready_;
   std::vector<std::thread> workers_;
 };

@@ -532,62 +532,70 @@ long peak_kb(pid_t pid) {
 }
 
 // An endless text on standard input (yes-like): the reader holds only what
-// it has read ahead, so its peak memory stays flat and small while it
-// speaks for seconds; then it is ended by a signal.
+// it has read ahead and a bounded amount of speech, so its peak memory stays
+// flat and small while it speaks for seconds; then it is ended by a signal.
+// Short sentences, and sentences as long as the splitter allows that are
+// read as several times more speech per byte (addresses and numbers, as in
+// a traceroute's output): counted in sentences, those held 80 MB and more.
 TEST_F(ReaderEngineTest, AnEndlessPipeKeepsMemoryFlat) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "under AddressSanitizer the peak is its quarantine of freed blocks, not the program's memory";
 #endif
-  int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 2);
-    close(in[1]);
-    close(out[0]);
-    setenv("HOME", home_.c_str(), 1);
-    execl(SAY_BINARY, SAY_BINARY, "-q", "-o", "-", "--type", "raw", static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  std::atomic<bool> stop{false};
-  std::thread feeder([&] {
-    signal(SIGPIPE, SIG_IGN);
-    std::string block;
-    for (int i = 0; i < 2000; ++i) block += "Zdanie testowe numer jeden. ";
-    while (!stop && write(in[1], block.data(), block.size()) > 0) {
+  std::string numbers;
+  while (numbers.size() < 1000) numbers += "pakiet z 160.81.48.38 do 194.204.175.44 wrocil po 196,472 ms i 324,407 ms, ";
+  for (const std::string &unit : {std::string("Zdanie testowe numer jeden. "), numbers + "koniec. "}) {
+    SCOPED_TRACE(unit.substr(0, 30));
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 2);
+      close(in[1]);
+      close(out[0]);
+      setenv("HOME", home_.c_str(), 1);
+      execl(SAY_BINARY, SAY_BINARY, "-q", "-o", "-", "--type", "raw", static_cast<char *>(nullptr));
+      _exit(127);
     }
-    close(in[1]);
-  });
-  std::atomic<size_t> bytes{0};
-  std::thread drain([&] {
-    char buf[65536];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) bytes += static_cast<size_t>(n);
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-  long early = peak_kb(pid);
-  size_t early_bytes = bytes;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1800));
-  long late = peak_kb(pid);
-  size_t late_bytes = bytes;
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  stop = true;
-  feeder.join();
-  drain.join();
-  close(out[0]);
-  // It spoke all the while: seconds of sound between the two readings.
-  EXPECT_GT(late_bytes - early_bytes, 22050u * 2 * 2);
-  EXPECT_GT(early, 0);
-  EXPECT_LT(late, 32 * 1024) << "peak " << late << " kB";
-  EXPECT_LT(late - early, 4 * 1024) << "from " << early << " kB to " << late << " kB";
+    close(in[0]);
+    close(out[1]);
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+      signal(SIGPIPE, SIG_IGN);
+      std::string block;
+      while (block.size() < 56000) block += unit;
+      while (!stop && write(in[1], block.data(), block.size()) > 0) {
+      }
+      close(in[1]);
+    });
+    std::atomic<size_t> bytes{0};
+    std::thread drain([&] {
+      char buf[65536];
+      ssize_t n;
+      while ((n = read(out[0], buf, sizeof buf)) > 0) bytes += static_cast<size_t>(n);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    long early = peak_kb(pid);
+    size_t early_bytes = bytes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    long late = peak_kb(pid);
+    size_t late_bytes = bytes;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    stop = true;
+    feeder.join();
+    drain.join();
+    close(out[0]);
+    // It spoke all the while: seconds of sound between the two readings.
+    EXPECT_GT(late_bytes - early_bytes, 22050u * 2 * 2);
+    EXPECT_GT(early, 0);
+    EXPECT_LT(late, 32 * 1024) << "peak " << late << " kB";
+    EXPECT_LT(late - early, 4 * 1024) << "from " << early << " kB to " << late << " kB";
+  }
 }
 
 TEST_F(ReaderEngineTest, AFileBecomesOneSoundFile) {
