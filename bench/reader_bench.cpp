@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <thread>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine_setup.h"
+#include "processes.h"
 #include "polish_text.h"
 
 namespace {
@@ -131,6 +133,85 @@ BENCHMARK(BM_ReadText)
     ->ArgNames({"words", "jobs"})
     ->Args({200, 0})->Args({2000, 0})->Args({20000, 0})
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A book into a WAV file, as a reader makes an audiobook: orvanta-say -f
+// book -o book.wav against espeak-ng -v pl -w book.wav -f book, with 20 000
+// words of fortunes-pl when it is installed (else the generated prose).
+// Counters: medians of the seconds and of the ratio (goal <= 0.2).
+std::string fortunes_book(int words) {
+  const std::filesystem::path folder = "/usr/share/games/fortunes/pl";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return "";
+  std::vector<std::filesystem::path> files;
+  for (const auto &e : std::filesystem::directory_iterator(folder, ec))
+    if (e.is_regular_file() && e.path().extension().empty()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  // The files are in ISO-8859-2; orvanta-say and espeak-ng both get UTF-8.
+  std::string latin2;
+  for (const auto &f : files) {
+    std::ifstream in(f, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+      if (line != "%") latin2 += line + "\n";
+  }
+  std::string text;
+  int count = 0;
+  bool in_word = false;
+  for (unsigned char c : latin2) {
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else {
+      // ISO-8859-2's Polish letters; anything else becomes a blank.
+      static const std::pair<unsigned char, const char *> polish[] = {
+          {0xB1, "ą"}, {0xE6, "ć"}, {0xEA, "ę"}, {0xB3, "ł"}, {0xF1, "ń"}, {0xF3, "ó"}, {0xB6, "ś"}, {0xBC, "ź"},
+          {0xBF, "ż"}, {0xA1, "Ą"}, {0xC6, "Ć"}, {0xCA, "Ę"}, {0xA3, "Ł"}, {0xD1, "Ń"}, {0xD3, "Ó"}, {0xA6, "Ś"},
+          {0xAC, "Ź"}, {0xAF, "Ż"}};
+      const char *u = " ";
+      for (const auto &[b, t] : polish)
+        if (b == c) u = t;
+      text += u;
+    }
+    bool blank = c == ' ' || c == '\n' || c == '\t';
+    if (!blank && !in_word && ++count > words) {
+      text.pop_back();
+      break;
+    }
+    in_word = !blank;
+  }
+  return count >= words ? text : "";
+}
+
+void BM_BookToFile(benchmark::State &state) {
+  bench::engine_setup();
+  constexpr int words = 20000;
+  std::string text = fortunes_book(words);
+  state.SetLabel(text.empty() ? "generated prose" : "fortunes-pl");
+  if (text.empty()) text = bench::polish_text(words);
+  std::ofstream("book.txt") << text;
+  std::vector<double> say, espeak, ratio;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    int a = bench::run({SAY_BINARY, "-q", "-f", "book.txt", "-o", "say.wav"});
+    auto t1 = std::chrono::steady_clock::now();
+    int b = bench::run({"espeak-ng", "-v", "pl", "-w", "espeak.wav", "-f", "book.txt"});
+    auto t2 = std::chrono::steady_clock::now();
+    if (a != 0 || b != 0) {
+      state.SkipWithError(a != 0 ? "orvanta-say failed" : "espeak-ng failed");
+      break;
+    }
+    double s = std::chrono::duration<double>(t1 - t0).count(), e = std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(s + e);
+    say.push_back(s);
+    espeak.push_back(e);
+    ratio.push_back(s / e);
+  }
+  state.counters["say_s"] = median(say);
+  state.counters["espeak_s"] = median(espeak);
+  state.counters["ratio"] = median(ratio);
+  std::remove("say.wav");
+  std::remove("espeak.wav");
+}
+BENCHMARK(BM_BookToFile)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Peak memory against input size: the program's largest resident size
 // (ru_maxrss) reading 2 MB, 100 MB and an endless pipe, each ended by

@@ -15,9 +15,9 @@ namespace say {
 namespace {
 
 constexpr size_t read_size = 65536;
-// Text read ahead of the sentences taken for synthesis: enough for minutes
-// of speech, and the reader's memory does not grow with its input.
-constexpr size_t read_ahead_bytes = 1 << 20;
+// Text read ahead of the sentences taken for synthesis: a quarter of an
+// hour of speech, and the reader's memory does not grow with its input.
+constexpr size_t read_ahead_bytes = 256 << 10;
 // The first request is short, as a reader's first sound must come soon and
 // the engine returns nothing before the whole request is made: a first
 // sentence longer than this is cut at its first clause.  (40 bytes: the

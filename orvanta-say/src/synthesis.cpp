@@ -91,9 +91,10 @@ bool Synthesis::take(size_t i, Spoken *out) {
 namespace {
 
 // Speech held by the synthesis, finished or expected of the requests in
-// flight: six minutes of it at 22050 Hz.  Less keeps the workers of a book
-// waiting on sentences that finished out of order (8 MiB: a fifth slower).
-constexpr size_t speech_budget = size_t{16} << 20;
+// flight: eight minutes of it at 22050 Hz.  Less keeps the workers of a
+// book waiting on sentences that finished out of order (16 MiB: a tenth
+// slower, 8 MiB: a third).
+constexpr size_t speech_budget = size_t{20} << 20;
 // Bytes of speech per byte of text until sentences have shown their own
 // (the stand-in voice gives about 3.5 KB).
 constexpr size_t first_speech_per_text = 4096;
@@ -112,10 +113,11 @@ void Synthesis::work(OrvaHandle *handle) {
     size_t i;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      // Two sentences per worker and two more wait ahead of the writer at
-      // most.  With only one per worker, one long or late sentence stopped
-      // them all.
-      size_t window = 2 * static_cast<size_t>(jobs_) + 2;
+      // Four sentences per worker and two more wait ahead of the writer at
+      // most.  With fewer, the workers of a book waited a third of their
+      // time on sentences that finished out of order, behind one long or
+      // late sentence.
+      size_t window = 4 * static_cast<size_t>(jobs_) + 2;
       changed_.wait(lock, [&] { return stopping_ || next_ >= end_ || next_ < taken_ + window; });
       if (stopping_ || next_ >= end_) return;
       i = next_++;
