@@ -137,6 +137,8 @@ BENCHMARK(BM_ReadText)
 // A book into a WAV file, as a reader makes an audiobook: orvanta-say -f
 // book -o book.wav against espeak-ng -v pl -w book.wav -f book, with 20 000
 // words of fortunes-pl when it is installed (else the generated prose).
+// fortunes_book gives the first `words` words of fortunes-pl in UTF-8 ("" if
+// it is not installed).
 // Counters: medians of the seconds and of the ratio (goal <= 0.2).
 std::string fortunes_book(int words) {
   const std::filesystem::path folder = "/usr/share/games/fortunes/pl";
@@ -178,13 +180,14 @@ std::string fortunes_book(int words) {
     }
     in_word = !blank;
   }
-  return count >= words ? text : "";
+  return text;
 }
 
 void BM_BookToFile(benchmark::State &state) {
   bench::engine_setup();
   constexpr int words = 20000;
   std::string text = fortunes_book(words);
+  if (text.size() < 100000) text.clear();  // not all of fortunes-pl
   state.SetLabel(text.empty() ? "generated prose" : "fortunes-pl");
   if (text.empty()) text = bench::polish_text(words);
   std::ofstream("book.txt") << text;
@@ -217,7 +220,9 @@ BENCHMARK(BM_BookToFile)->Iterations(5)->UseManualTime()->Unit(benchmark::kMilli
 // (ru_maxrss) reading 2 MB, 100 MB and an endless pipe, each ended by
 // SIGTERM after a few seconds of speaking (the reading is bounded, so the
 // peak comes within them), against the 200-word text read to its end.
-// range(0): MB of input, 0 for the endless pipe, -1 for the 200 words.
+// range(0): MB of input, 0 for the endless pipe, -1 for the 200 words, -2
+// for the whole of fortunes-pl (2 MB of quotes, verse, logs and tables: the
+// longest sentences and the most speech per byte).
 long peak_kib(const std::string &input_file, bool endless, double seconds) {
   int in[2];
   if (pipe(in) != 0) return -1;
@@ -272,7 +277,15 @@ void BM_PeakMemory(benchmark::State &state) {
   signal(SIGPIPE, SIG_IGN);
   long mb = state.range(0);
   std::string input;
-  if (mb < 0) {
+  if (mb == -2) {
+    input = "fortunes.txt";
+    std::string text = fortunes_book(1 << 30);
+    if (text.empty()) {
+      state.SkipWithError("fortunes-pl is not installed");
+      return;
+    }
+    std::ofstream(input) << text;
+  } else if (mb < 0) {
     input = text_file(200);
   } else if (mb > 0) {
     input = "text-" + std::to_string(mb) + "mb.txt";
@@ -281,12 +294,14 @@ void BM_PeakMemory(benchmark::State &state) {
     for (size_t written = 0; written < static_cast<size_t>(mb) << 20; written += block.size()) out << block;
   }
   long peak = 0;
-  for (auto _ : state) peak = std::max(peak, peak_kib(input, mb == 0, 6.0));
+  // fortunes-pl is spoken to its end (about 15 s on 15 cores): its longest
+  // sentences come late; the others are flat within the first seconds.
+  for (auto _ : state) peak = std::max(peak, peak_kib(input, mb == 0, mb == -2 ? 60.0 : 6.0));
   if (peak <= 0) state.SkipWithError("orvanta-say did not run");
   state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
-  if (mb > 0) std::remove(input.c_str());
+  if (mb > 0 || mb == -2) std::remove(input.c_str());
 }
-BENCHMARK(BM_PeakMemory)->ArgName("input_MB")->Arg(-1)->Arg(2)->Arg(100)->Arg(0)
+BENCHMARK(BM_PeakMemory)->ArgName("input_MB")->Arg(-1)->Arg(2)->Arg(-2)->Arg(100)->Arg(0)
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
