@@ -4,7 +4,7 @@
 # Installs, with apt-get, whatever of the build and test tools is missing.
 set -eu
 pkgs="cmake make g++ clang libclang-rt-14-dev reuse python3 python3-pytest dh-python pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-      libespeak-ng-dev espeak-ng-data sox libsox-fmt-base iproute2 util-linux hyperfine locales
+      libespeak-ng-dev espeak-ng-data espeak-ng sox libsox-fmt-base iproute2 util-linux hyperfine locales
       debhelper dpkg-dev fakeroot lintian man-db groff-base mandoc bash-completion
       libsonic-dev speech-dispatcher speech-dispatcher-espeak-ng pulseaudio pulseaudio-utils
       libsndfile1-dev
