@@ -63,7 +63,8 @@ inline constexpr int alive_interval_ms = 250;
 // the whole speech has been sent, false when it was cut (the client gone or
 // too slow, espeak-ng failing).
 bool speak_to(int fd, const std::string &line, int timeout_seconds, int control);
-// Brings a fresh worker's espeak-ng to the state every request starts from.
+// Brings espeak-ng to the state every request starts from: called once by
+// the server, before its first worker.
 void warm_up();
 
 }  // namespace engine

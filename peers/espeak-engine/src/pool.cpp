@@ -81,9 +81,9 @@ void reset_on_close(int fd) {
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
 }
 
-// In the worker: becomes ready, takes one request, serves it.
+// In the worker: becomes ready, takes one request, serves it.  The server
+// warmed espeak-ng up before its first worker: each copy starts warm.
 void worker_main(int control, int timeout) {
-  warm_up();
   if (send(control, &ready_signal, 1, MSG_NOSIGNAL) != 1) return;
   std::vector<char> line(max_line + 1);
   int fd = -1;
@@ -387,6 +387,7 @@ class Pool {
 void serve(int listener, const PoolOptions &options) {
   // Accepting goes on until the queue is empty, which must not block.
   fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
+  warm_up();
   Pool(listener, options).run();
 }
 

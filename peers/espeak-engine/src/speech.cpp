@@ -119,10 +119,11 @@ bool start_espeak(const Voice &v, int volume) {
 }
 
 // Every worker is a fresh copy of the serving process, so every request
-// starts from one synthesiser state.  The first synthesis of a copy costs
-// more (its pages are copied on first write), as does the first recoding
-// (iconv loads its module): both are paid here, before any client waits,
-// with the same sentence each time so the state stays one.
+// starts from one synthesiser state.  The first synthesis and the first
+// recoding (iconv loads its module) cost more: both are paid here, once,
+// by the server before its first worker, so that every copy starts warm.
+// Done in each worker instead, it was a tenth of the engine's work on a
+// book, and the first request of a copy is no slower for it.
 void warm_up() {
   synth(standin::speakable(iso2_to_utf8("Dzie\xf1 dobry.")), nullptr);
   // A voice with an echo keeps the warm-up's last 140 ms or so in its echo
