@@ -15,6 +15,11 @@ namespace say {
 namespace {
 
 constexpr size_t read_size = 65536;
+// The first read is short: the first sentence waits for the splitter to go
+// through all that was read with it (64 KB held back a book's first sound
+// by 1.7 ms, a tenth past espeak-ng's).  It still holds the 4 KiB in which
+// input that is no text is recognised.
+constexpr size_t first_read_size = 4096;
 // Text read ahead of the sentences taken for synthesis: a quarter of an
 // hour of speech, and the reader's memory does not grow with its input.
 constexpr size_t read_ahead_bytes = 256 << 10;
@@ -59,8 +64,8 @@ void Script::read_all(int fd) {
   TextInput input(encoding_);
   std::string text;
   bool refused = false;
-  for (;;) {
-    ssize_t n = read(fd, buffer.data(), buffer.size());
+  for (bool first = true;; first = false) {
+    ssize_t n = read(fd, buffer.data(), first ? first_read_size : buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       failure = "orvanta-say: blad odczytu " + name_ + ": " + std::strerror(errno);
