@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <thread>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +27,7 @@
 
 #include "engine_setup.h"
 #include "processes.h"
+#include "real_sentences.h"
 #include "polish_text.h"
 
 namespace {
@@ -141,44 +142,23 @@ BENCHMARK(BM_ReadText)
 // it is not installed).
 // Counters: medians of the seconds and of the ratio (goal <= 0.2).
 std::string fortunes_book(int words) {
-  const std::filesystem::path folder = "/usr/share/games/fortunes/pl";
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) return "";
-  std::vector<std::filesystem::path> files;
-  for (const auto &e : std::filesystem::directory_iterator(folder, ec))
-    if (e.is_regular_file() && e.path().extension().empty()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  // The files are in ISO-8859-2; orvanta-say and espeak-ng both get UTF-8.
-  std::string latin2;
-  for (const auto &f : files) {
-    std::ifstream in(f, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line))
-      if (line != "%") latin2 += line + "\n";
-  }
+  // The files are UTF-8, as both programs read them; "%" lines part fortunes.
   std::string text;
   int count = 0;
-  bool in_word = false;
-  for (unsigned char c : latin2) {
-    if (c < 0x80) {
-      text += static_cast<char>(c);
-    } else {
-      // ISO-8859-2's Polish letters; anything else becomes a blank.
-      static const std::pair<unsigned char, const char *> polish[] = {
-          {0xB1, "ą"}, {0xE6, "ć"}, {0xEA, "ę"}, {0xB3, "ł"}, {0xF1, "ń"}, {0xF3, "ó"}, {0xB6, "ś"}, {0xBC, "ź"},
-          {0xBF, "ż"}, {0xA1, "Ą"}, {0xC6, "Ć"}, {0xCA, "Ę"}, {0xA3, "Ł"}, {0xD1, "Ń"}, {0xD3, "Ó"}, {0xA6, "Ś"},
-          {0xAC, "Ź"}, {0xAF, "Ż"}};
-      const char *u = " ";
-      for (const auto &[b, t] : polish)
-        if (b == c) u = t;
-      text += u;
+  for (const auto &f : realtext::sorted_files(realtext::fortunes_dir, "")) {
+    std::ifstream in(f, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line == "%") continue;
+      std::istringstream words_of(line);
+      std::string word, kept;
+      while (count < words && words_of >> word) {
+        kept += (kept.empty() ? "" : " ") + word;
+        ++count;
+      }
+      text += kept + "\n";
+      if (count >= words) return text;
     }
-    bool blank = c == ' ' || c == '\n' || c == '\t';
-    if (!blank && !in_word && ++count > words) {
-      text.pop_back();
-      break;
-    }
-    in_word = !blank;
   }
   return text;
 }
