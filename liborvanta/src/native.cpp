@@ -314,8 +314,8 @@ int16_t *receive_samples(int fd, size_t max_bytes, int idle_ms, int32_t *count, 
   // A short reply is given back at its size: a caller may hold many of them.
   // Shrinking in place moves nothing, but it unmaps pages, which stops every
   // thread of the process for a moment: a longer reply keeps its block.
-  if (used <= size / 4)
-    if (char *fitted = static_cast<char *>(realloc(buf, used))) buf = fitted;
+  char *fitted = used <= size / 4 ? static_cast<char *>(realloc(buf, used)) : nullptr;
+  if (fitted != nullptr) buf = fitted;
   *count = static_cast<int32_t>(used / 2);
   return reinterpret_cast<int16_t *>(buf);
 }

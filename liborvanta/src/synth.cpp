@@ -76,13 +76,15 @@ int16_t *sentence(OrvaHandle *handle, const char *text, int32_t *leading, int32_
 
   int32_t lead = 0, trail = 0;
   int32_t reshaped = n;
-  // At a factor of 1 every pause keeps its length and the reshaped wave is
-  // the wave itself: only the silence is located, and a sentence costs one
-  // buffer and one copy fewer.  Speech not found leaves the wave untrimmed.
-  Repause r = factor == 1.0 ? Repause{trim_wave(handle, samples, n, &lead, &trail) == 0 ? Repause::done
-                                                                                         : Repause::no_speech,
-                                      samples}
-                            : repause(handle, samples, &reshaped, factor, &lead, &trail);
+  Repause r;
+  if (factor == 1.0) {
+    // Every pause keeps its length, so the reshaped wave is the wave itself:
+    // only the silence is located, one buffer and one copy fewer.
+    bool speech = trim_wave(handle, samples, n, &lead, &trail) == 0;
+    r = {speech ? Repause::done : Repause::no_speech, speech ? samples : nullptr};
+  } else {
+    r = repause(handle, samples, &reshaped, factor, &lead, &trail);
+  }
   switch (r.status) {
     case Repause::done:
       if (r.samples != samples) std::free(samples);
