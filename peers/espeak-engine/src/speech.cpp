@@ -20,11 +20,12 @@ namespace {
 
 constexpr const char *program = "espeak-engine";
 // Milliseconds of speech per callback, so per send and per check that the
-// client is still there.  At espeak-ng's speed a second of speech takes
-// about a millisecond, so a client that leaves is noticed at once; shorter
-// chunks only add sends and wake the client more often (20 ms chunks cost a
-// fifth more per sentence, 200 ms ones made a book 4 % slower).
-constexpr int chunk_ms = 1000;
+// client is still there.  At espeak-ng's speed 200 ms of speech take well
+// under a millisecond, so a client that leaves is noticed at once; shorter
+// chunks only add sends (20 ms chunks cost a fifth more per sentence).  The
+// length also shapes what espeak-ng makes: with 1000 ms the same sentence
+// came out at another level and with a longer quiet end, so it stays.
+constexpr int chunk_ms = 200;
 // The voice as espeak-ng names it, set again after the warm-up.
 std::string voice_name;
 
