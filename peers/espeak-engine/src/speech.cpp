@@ -19,13 +19,19 @@ namespace engine {
 namespace {
 
 constexpr const char *program = "espeak-engine";
-// Milliseconds of speech per callback, so per send and per check that the
-// client is still there.  At espeak-ng's speed 200 ms of speech take well
+// Milliseconds of speech per callback, so per check that the client is
+// still there.  At espeak-ng's speed 200 ms of speech take well
 // under a millisecond, so a client that leaves is noticed at once; shorter
-// chunks only add sends (20 ms chunks cost a fifth more per sentence).  The
+// chunks only add calls (20 ms chunks cost a fifth more per sentence).  The
 // length also shapes what espeak-ng makes: with 1000 ms the same sentence
 // came out at another level and with a longer quiet end, so it stays.
 constexpr int chunk_ms = 200;
+// The chunks are sent some at a time: each send over loopback runs the
+// receiving side in the sender and wakes the client's reader, and with one
+// send per chunk (9 KB) the wake-ups alone were a twentieth of the engine's
+// time on a book.  64 KB are 1.5 s of speech, made in a few milliseconds;
+// the library takes a reply whole in any case.
+constexpr size_t send_batch = 65536;
 // The voice as espeak-ng names it, set again after the warm-up.
 std::string voice_name;
 
@@ -37,6 +43,7 @@ struct Client {
   int control;             // the server's socket, told that this worker is alive
   clock::time_point said;  // when it was last told
   bool cut = false;        // the speech was not all sent
+  std::string held;        // made, not sent yet
 };
 
 // Rare enough to cost nothing, often enough for the server to tell a
@@ -77,13 +84,18 @@ bool send_all(Client *c, const char *p, size_t n) {
   return true;
 }
 
+bool send_held(Client *c) {
+  bool ok = send_all(c, c->held.data(), c->held.size());
+  c->held.clear();
+  return ok;
+}
+
 int stream_out(short *wav, int count, espeak_EVENT *events) {
   auto *c = static_cast<Client *>(events->user_data);
   if (c == nullptr) return 0;  // the warm-up: nobody to send to
+  if (wav != nullptr && count > 0) c->held.append(reinterpret_cast<const char *>(wav), static_cast<size_t>(count) * sizeof(short));
   say_alive(c);
-  bool ok = wav != nullptr && count > 0
-                ? send_all(c, reinterpret_cast<const char *>(wav), static_cast<size_t>(count) * sizeof(short))
-                : !gone(c->fd);
+  bool ok = c->held.size() >= send_batch ? send_held(c) : !gone(c->fd);
   if (!ok) c->cut = true;
   return ok ? 0 : 1;  // 1 tells espeak-ng to stop
 }
@@ -134,8 +146,10 @@ void warm_up() {
 }
 
 bool speak_to(int fd, const std::string &line, int timeout_seconds, int control) {
-  Client client{fd, timeout_seconds * 1000LL, control, clock::now()};
+  Client client{fd, timeout_seconds * 1000LL, control, clock::now(), false, {}};
+  client.held.reserve(send_batch + 2 * 22050 * chunk_ms / 1000);
   bool made = synth(standin::speakable(iso2_to_utf8(line)), &client);
+  if (made && !client.cut && !client.held.empty() && !send_held(&client)) client.cut = true;
   return made && !client.cut;
 }
 
