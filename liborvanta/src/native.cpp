@@ -27,6 +27,9 @@ namespace {
 // As long as the five one-second tries of old: an engine that starts
 // slowly is given the same time, one that starts fast is reached at once.
 constexpr int respawn_patience_ms = 5000;
+// Free room below this grows the buffer.  A read takes all the room there
+// is: the engine sends its speech 64 KB at a time, and reads of 8 KB took
+// eight rounds of poll and recv for each send.
 constexpr size_t read_chunk = 8192;
 // The sample rates a voice may have, the same as a bridge result's.
 constexpr int kMinRate = 8000;
@@ -280,7 +283,7 @@ int16_t *receive_samples(int fd, size_t max_bytes, int idle_ms, int32_t *count, 
       failure = ready == 0 ? ETIMEDOUT : errno;
       break;
     }
-    ssize_t n = recv(fd, buf + used, read_chunk, 0);
+    ssize_t n = recv(fd, buf + used, size - used, 0);
     if (n < 0 && errno == EINTR) continue;
     // Only the engine's orderly close ends the speech; an error in the
     // middle (a reset above all: the engine's way of saying it did not
