@@ -155,7 +155,7 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
     auto count = static_cast<size_t>(spoken.length);
     if (!player.write(spoken.samples.get() + spoken.leading, count)) break;
     player.flush();
-    spoken.samples.reset();  // held no longer than its writing
+    synthesis.release(spoken);  // held no longer than its writing
     written += count;
     pause = std::min(pause_after(spoken.line.boundary) * factor, longest_pause);
     size_t total = 0;

@@ -47,17 +47,45 @@ std::string failure_hint(const OrvaHandle *handle, const char *voice) {
 Synthesis::Synthesis(Script &script, const Settings &settings, OrvaHandle *first, int jobs, bool skip_unspeakable)
     : script_(script), settings_(settings), jobs_(std::max(jobs, 1)), skip_(skip_unspeakable) {
   workers_.emplace_back([this, first] { work(first); });
+  freer_ = std::thread([this] {
+    std::vector<int16_t *> batch;
+    std::unique_lock<std::mutex> lock(freeing_mutex_);
+    for (;;) {
+      to_free_.wait(lock, [&] { return !freeing_.empty() || freed_all_; });
+      if (freeing_.empty()) return;
+      batch.swap(freeing_);
+      lock.unlock();
+      for (int16_t *p : batch) std::free(p);
+      batch.clear();
+      lock.lock();
+    }
+  });
 }
 
 Synthesis::~Synthesis() {
   stop();
   for (std::thread &t : workers_) t.join();
+  {
+    std::lock_guard<std::mutex> lock(freeing_mutex_);
+    freed_all_ = true;
+    to_free_.notify_one();
+  }
+  freer_.join();
+}
+
+void Synthesis::release(Spoken &spoken) {
+  if (spoken.samples == nullptr) return;
+  std::lock_guard<std::mutex> lock(freeing_mutex_);
+  freeing_.push_back(spoken.samples.release());
+  to_free_.notify_one();
 }
 
 void Synthesis::stop() {
   std::lock_guard<std::mutex> lock(mutex_);
   stopping_ = true;
-  changed_.notify_all();
+  arrived_.notify_all();
+  window_.notify_all();
+  room_.notify_all();
 }
 
 void Synthesis::widen() {
@@ -77,14 +105,16 @@ void Synthesis::widen() {
 
 bool Synthesis::take(size_t i, Spoken *out) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return ready_.count(i) != 0 || i >= end_ || stopping_; });
+  arrived_.wait(lock, [&] { return ready_.count(i) != 0 || i >= end_ || stopping_; });
   auto it = ready_.find(i);
   if (it == ready_.end()) return false;
   *out = std::move(it->second);
   ready_bytes_ -= out->bytes;
   ready_.erase(it);
   taken_ = i + 1;
-  changed_.notify_all();
+  // One more sentence may start; room has been freed.
+  window_.notify_one();
+  room_.notify_all();
   return true;
 }
 
@@ -118,7 +148,7 @@ void Synthesis::work(OrvaHandle *handle) {
       // time on sentences that finished out of order, behind one long or
       // late sentence.
       size_t window = 4 * static_cast<size_t>(jobs_) + 2;
-      changed_.wait(lock, [&] { return stopping_ || next_ >= end_ || next_ < taken_ + window; });
+      window_.wait(lock, [&] { return stopping_ || next_ >= end_ || next_ < taken_ + window; });
       if (stopping_ || next_ >= end_) return;
       i = next_++;
     }
@@ -129,7 +159,8 @@ void Synthesis::work(OrvaHandle *handle) {
       std::unique_lock<std::mutex> lock(mutex_);
       if (!got) {
         end_ = std::min(end_, i);
-        changed_.notify_all();
+        arrived_.notify_all();
+        window_.notify_all();
         return;
       }
       // No more speech than the budget, finished or expected of the
@@ -138,14 +169,14 @@ void Synthesis::work(OrvaHandle *handle) {
       // order of the text, so later sentences never fill it while an earlier
       // one waits; the writer's next sentence always goes.
       expected = expected_speech(line.text.size());
-      changed_.wait(lock, [&] {
+      room_.wait(lock, [&] {
         return stopping_ ||
                (granted_ == i && (i == taken_ || ready_bytes_ + flight_bytes_ + expected <= speech_budget));
       });
       if (stopping_) return;
       granted_ = i + 1;
       flight_bytes_ += expected;
-      changed_.notify_all();
+      room_.notify_all();  // the next sentence's turn
     }
     size_t text_size = line.text.size();
     Spoken spoken = speak(handle, std::move(line));
@@ -157,7 +188,9 @@ void Synthesis::work(OrvaHandle *handle) {
       text_bytes_ += text_size;
     }
     ready_.emplace(i, std::move(spoken));
-    changed_.notify_all();
+    if (i == taken_) arrived_.notify_one();
+    // What was expected is given back, and is mostly more than came.
+    room_.notify_all();
   }
 }
 

@@ -47,6 +47,8 @@ class Synthesis {
   // Starts the other workers: called once the first request has made sure
   // an engine runs, so that they do not all start one at the same time.
   void widen();
+  // Gives back a written sentence's speech, freed away from the caller.
+  void release(Spoken &spoken);
   // Finishes the requests in flight and starts no more.
   void stop();
 
@@ -62,7 +64,12 @@ class Synthesis {
   bool skip_;
   bool widened_ = false;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each wait has its own: with one for all, every change woke every
+  // worker and the writer, some hundred thousand wake-ups on a book, for
+  // the one thread that could go on.
+  std::condition_variable arrived_;  // the writer's: its sentence, or the end
+  std::condition_variable window_;   // workers waiting for a sentence to start
+  std::condition_variable room_;     // workers waiting for room in the budget
   size_t next_ = 0;                     // the next sentence to start
   size_t taken_ = 0;                    // sentences handed to the writer
   size_t end_ = SIZE_MAX;               // the text has fewer sentences than this
@@ -74,6 +81,14 @@ class Synthesis {
   size_t granted_ = 0;                  // sentences given room in the budget
   std::map<size_t, Spoken> ready_;
   std::vector<std::thread> workers_;
+  // A sentence's block is a mapping of its own, and unmapping it waits for
+  // every thread of the process to drop it from its address cache: done by
+  // the writer, that was a fifth of its time on a book.
+  std::mutex freeing_mutex_;
+  std::condition_variable to_free_;
+  std::vector<int16_t *> freeing_;
+  bool freed_all_ = false;
+  std::thread freer_;
 };
 
 // The second line of a failure: voice, server and engine program tried.
