@@ -25,7 +25,7 @@ ssize_t send_with_fd(int sock, const iovec *parts, size_t count, int fd, int fla
   return sendmsg(sock, &m, flags);
 }
 
-ssize_t recv_with_fd(int sock, char *buf, size_t size, int *fd, bool *truncated) {
+ssize_t recv_with_fd(int sock, char *buf, size_t size, int *fd, bool *truncated, int flags) {
   char space[CMSG_SPACE(sizeof(int))] = {};
   iovec io = {buf, size};
   msghdr m{};
@@ -33,7 +33,7 @@ ssize_t recv_with_fd(int sock, char *buf, size_t size, int *fd, bool *truncated)
   m.msg_iovlen = 1;
   m.msg_control = space;
   m.msg_controllen = sizeof space;
-  const ssize_t n = recvmsg(sock, &m, MSG_CMSG_CLOEXEC);
+  const ssize_t n = recvmsg(sock, &m, MSG_CMSG_CLOEXEC | flags);
   *fd = -1;
   *truncated = n >= 0 && (m.msg_flags & MSG_TRUNC) != 0;
   if (n >= 0)

@@ -18,7 +18,7 @@ ssize_t send_with_fd(int sock, const iovec *parts, size_t count, int fd, int fla
 
 // Receives one datagram into buf; *fd is the attached descriptor (close on
 // exec) or -1, *truncated whether the datagram was longer than size.  What
-// recvmsg returns.
-ssize_t recv_with_fd(int sock, char *buf, size_t size, int *fd, bool *truncated);
+// recvmsg returns; flags go to recvmsg (MSG_DONTWAIT, say).
+ssize_t recv_with_fd(int sock, char *buf, size_t size, int *fd, bool *truncated, int flags = 0);
 
 }  // namespace standin

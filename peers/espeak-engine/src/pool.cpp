@@ -5,6 +5,17 @@
 // of this process, made after espeak-ng has started and before any synthesis;
 // each serves one request and ends, so no request inherits another's state.
 //
+// A worker that takes a request first forks its heir, a copy still untouched
+// by any synthesis, which becomes the next waiting worker.  So the copies
+// are made by the workers, side by side, and not one after another by this
+// process: with some 40 libraries mapped (espeak-ng's audio output brings
+// them), a fork costs about half a millisecond, and a book's requests had
+// this process forking for two thirds of its time, every request waiting
+// for it.  This process stays the heirs' reaper (a child subreaper) once the
+// worker that forked them has ended; heirs, whose parent is a worker, learn
+// that this process has gone from their control socket instead of from a
+// parent-death signal.
+//
 // Every connection is set to reset on close (SO_LINGER 0) as it is taken,
 // and only a worker that has sent the whole speech sets it back: so a worker
 // killed or reclaimed, this process killed, a dropped client or any other
@@ -81,23 +92,65 @@ void reset_on_close(int fd) {
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
 }
 
+// The heir's half of the taken message: its pid, with its control socket
+// attached.
+struct Heir {
+  pid_t pid = -1;
+  int control = -1;
+};
+
+// In the worker: forks the heir, which returns true (and is then a worker
+// waiting on its own control socket, with nothing of this request); the
+// worker itself returns false.  No heir when the fork fails: the server
+// then starts a worker itself.
+bool fork_heir(int control, int client, Heir *heir) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(client);
+    dup2(pair[1], control);
+    close(pair[0]);
+    close(pair[1]);
+    return true;
+  }
+  close(pair[1]);
+  if (pid < 0) {
+    close(pair[0]);
+    return false;
+  }
+  *heir = {pid, pair[0]};
+  return false;
+}
+
 // In the worker: becomes ready, takes one request, serves it.  The server
 // warmed espeak-ng up before its first worker: each copy starts warm.
 void worker_main(int control, int timeout) {
-  if (send(control, &ready_signal, 1, MSG_NOSIGNAL) != 1) return;
   std::vector<char> line(max_line + 1);
-  int fd = -1;
-  bool truncated = false;
-  ssize_t n = standin::recv_with_fd(control, line.data(), line.size(), &fd, &truncated);
-  if (n < 0 || fd < 0) return;  // the server has gone
-  // Said before the first byte to the client: a worker ended before saying
-  // it has sent nothing, so its request can safely go to another.
-  if (send(control, &taken_signal, 1, MSG_NOSIGNAL) != 1) return;
-  if (speak_to(fd, std::string(line.data(), static_cast<size_t>(n)), timeout, control)) {
-    linger l = {0, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  for (;;) {
+    if (send(control, &ready_signal, 1, MSG_NOSIGNAL) != 1) return;  // the server has gone
+    int fd = -1;
+    bool truncated = false;
+    ssize_t n = standin::recv_with_fd(control, line.data(), line.size(), &fd, &truncated);
+    if (n < 0 || fd < 0) return;  // the server has gone
+    Heir heir;
+    if (fork_heir(control, fd, &heir)) continue;
+    // Said before the first byte to the client: a worker ended before saying
+    // it has sent nothing, so its request can safely go to another.
+    char taken[1 + sizeof(pid_t)] = {taken_signal};
+    std::memcpy(taken + 1, &heir.pid, sizeof heir.pid);
+    iovec io = {taken, heir.control >= 0 ? sizeof taken : 1};
+    ssize_t said = standin::send_with_fd(control, &io, 1, heir.control, MSG_NOSIGNAL);
+    // The server has the heir's socket now, or the heir finds it closed.
+    if (heir.control >= 0) close(heir.control);
+    if (said < 0) return;
+    if (speak_to(fd, std::string(line.data(), static_cast<size_t>(n)), timeout, control)) {
+      linger l = {0, 0};
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+    close(fd);
+    return;
   }
-  close(fd);
 }
 
 class Pool {
@@ -119,11 +172,13 @@ class Pool {
     }
     for (Worker &w : workers_) {
       kill(w.pid, SIGKILL);
-      waitpid(w.pid, nullptr, 0);
       close(w.control);
       if (w.request) close(w.request->fd);
     }
-    for (pid_t pid : ending_) waitpid(pid, nullptr, 0);
+    // Heirs not yet announced find their socket closed and end; heirs of
+    // workers that end now come to this process, and are reaped too.
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
   }
 
  private:
@@ -135,9 +190,10 @@ class Pool {
   size_t serving() const { return count(State::handed) + count(State::busy); }
 
   // As many waiting workers as syntheses may run at once: a worker that takes
-  // a request is replaced at once, so the next client never waits for a start.
+  // a request is replaced at once by its heir (one handed a request brings
+  // one), so the next client never waits for a start.
   void keep_workers() {
-    while (count(State::starting) + count(State::ready) < static_cast<size_t>(o_.workers) &&
+    while (count(State::starting) + count(State::ready) + count(State::handed) < static_cast<size_t>(o_.workers) &&
            failed_starts_ < max_failed_starts) {
       if (!start_worker()) {
         ++failed_starts_;
@@ -246,6 +302,8 @@ class Pool {
     if (listening && (fds[0].revents & POLLIN) != 0) accept_clients();
   }
 
+  // Also where the heirs announced meanwhile join the list, which must not
+  // grow while it is being gone through.
   void drop_workers(const std::vector<bool> &ended) {
     size_t k = 0;
     for (size_t i = 0; i < workers_.size(); ++i)
@@ -254,6 +312,8 @@ class Pool {
         ++k;
       }
     workers_.resize(k);
+    for (Worker &w : born_) workers_.push_back(std::move(w));
+    born_.clear();
   }
 
   // A worker that is stopped or stuck is ended and replaced: one that has
@@ -268,10 +328,12 @@ class Pool {
       fprintf(stderr, "%s: proces roboczy %d %s, zakonczony\n", program, static_cast<int>(w.pid),
               w.state == State::handed ? "nie przyjal zadania w ciagu sekundy" : "nie daje znaku zycia");
       kill(w.pid, SIGKILL);
-      // Dead now, so whatever it said is in its socket: a worker that took
-      // the request may have begun the speech, and only one that did not
-      // may have it given to another.
-      waitpid(w.pid, nullptr, 0);
+      // Once it is dead, whatever it said is in its socket: a worker that
+      // took the request may have begun the speech, and only one that did
+      // not may have it given to another.  It may be a heir whose parent
+      // still serves, so no child of this process: its death is the end of
+      // its control socket, which no other process holds.
+      wait_for_end(w.control);
       read_signals(w);
       finish(w);
       ended[i] = true;
@@ -279,25 +341,43 @@ class Pool {
     drop_workers(ended);
   }
 
+  static void wait_for_end(int control) {
+    auto until = clock::now() + std::chrono::seconds(2);
+    pollfd p = {control, POLLIN, 0};
+    while (clock::now() < until) {
+      p.revents = 0;
+      if (poll(&p, 1, 50) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+    }
+  }
+
   // Reads what the worker has said; false when its socket has ended.
   bool read_signals(Worker &w) {
     for (;;) {
-      char c = 0;
-      ssize_t n = recv(w.control, &c, 1, MSG_DONTWAIT);
+      char m[1 + sizeof(pid_t)] = {};
+      int heir_control = -1;
+      bool truncated = false;
+      ssize_t n = standin::recv_with_fd(w.control, m, sizeof m, &heir_control, &truncated, MSG_DONTWAIT);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno == EAGAIN) return true;
-      if (n != 1) return false;
-      if (c == ready_signal && w.state == State::starting) {
-        w.state = State::ready;
-        failed_starts_ = 0;
-      } else if (c == taken_signal && w.state == State::handed) {
+      if (n < 1) return false;
+      if (m[0] == taken_signal && w.state == State::handed) {
         close(w.request->fd);
         w.request.reset();
         w.state = State::busy;
         w.since = clock::now();
-      } else if (c == alive_signal && w.state == State::busy) {
+        if (heir_control >= 0 && n == sizeof m) {
+          pid_t pid;
+          std::memcpy(&pid, m + 1, sizeof pid);
+          born_.push_back({pid, heir_control, State::starting, clock::now(), std::nullopt});
+          heir_control = -1;
+        }
+      } else if (m[0] == ready_signal && w.state == State::starting) {
+        w.state = State::ready;
+        failed_starts_ = 0;
+      } else if (m[0] == alive_signal && w.state == State::busy) {
         w.since = clock::now();
       }
+      if (heir_control >= 0) close(heir_control);
     }
   }
 
@@ -318,13 +398,15 @@ class Pool {
   // not wait for that, or it would serve one request per exit at best.
   bool worker_spoke(Worker &w) {
     if (read_signals(w)) return true;
-    if (waitpid(w.pid, nullptr, WNOHANG) == 0) ending_.push_back(w.pid);
     finish(w);
     return false;
   }
 
-  void reap_ended() {
-    std::erase_if(ending_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+  // Any child that has ended: workers, and heirs that came to this process
+  // when the worker that forked them ended.
+  static void reap_ended() {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
   }
 
   // True when the connection leaves the pending list (queued or closed).
@@ -377,7 +459,7 @@ class Pool {
   std::vector<Worker> workers_;
   std::vector<Pending> pending_;
   std::deque<Request> queue_;
-  std::vector<pid_t> ending_;  // workers whose socket has closed, not yet reaped
+  std::vector<Worker> born_;  // heirs announced, joining workers_ after the loop
   clock::time_point last_ = clock::now();
   int failed_starts_ = 0;
 };
@@ -387,6 +469,7 @@ class Pool {
 void serve(int listener, const PoolOptions &options) {
   // Accepting goes on until the queue is empty, which must not block.
   fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   warm_up();
   Pool(listener, options).run();
 }

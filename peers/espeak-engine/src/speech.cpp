@@ -47,12 +47,14 @@ struct Client {
 };
 
 // Rare enough to cost nothing, often enough for the server to tell a
-// worker at work from one that is stopped or stuck.
-void say_alive(Client *c) {
+// worker at work from one that is stopped or stuck.  False when the server
+// has gone: a heir has no parent-death signal to end it then, and its
+// client must get the reset that the server's end means.
+bool say_alive(Client *c) {
   auto now = clock::now();
-  if (now - c->said < std::chrono::milliseconds(alive_interval_ms)) return;
+  if (now - c->said < std::chrono::milliseconds(alive_interval_ms)) return true;
   c->said = now;
-  (void)send(c->control, &alive_signal, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return send(c->control, &alive_signal, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1 || errno == EAGAIN;
 }
 
 bool gone(int fd) {
@@ -72,8 +74,7 @@ bool send_all(Client *c, const char *p, size_t n) {
     }
     if (w < 0 && errno == EINTR) continue;
     if (w == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-    if (c->wait_left_ms <= 0) return false;
-    say_alive(c);
+    if (c->wait_left_ms <= 0 || !say_alive(c)) return false;
     auto t0 = clock::now();
     pollfd pf = {c->fd, POLLOUT, 0};
     int r = poll(&pf, 1, static_cast<int>(std::min<long long>(c->wait_left_ms, alive_interval_ms)));
@@ -94,8 +95,7 @@ int stream_out(short *wav, int count, espeak_EVENT *events) {
   auto *c = static_cast<Client *>(events->user_data);
   if (c == nullptr) return 0;  // the warm-up: nobody to send to
   if (wav != nullptr && count > 0) c->held.append(reinterpret_cast<const char *>(wav), static_cast<size_t>(count) * sizeof(short));
-  say_alive(c);
-  bool ok = c->held.size() >= send_batch ? send_held(c) : !gone(c->fd);
+  bool ok = say_alive(c) && (c->held.size() >= send_batch ? send_held(c) : !gone(c->fd));
   if (!ok) c->cut = true;
   return ok ? 0 : 1;  // 1 tells espeak-ng to stop
 }

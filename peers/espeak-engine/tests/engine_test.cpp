@@ -703,6 +703,37 @@ TEST(HonestEnds, AKilledWorkerOrServerOrARunOutBudgetResetsTheClient) {
   }
 }
 
+// With one worker, every request after the first is served by the heir of
+// the worker before: a copy forked by a worker, not by the server.  Each
+// says the same sentence sample for sample as the first did (none inherits
+// a synthesis), and a heir mid-reply ends with the server: its client gets
+// a reset, as from a worker with a parent-death signal, and the heir is gone.
+TEST(Robust, HeirsSpeakAsTheFirstWorkerAndEndWithTheServer) {
+  TempDir dir;
+  Running r(dir, "workers = 1\ntimeout = 5\n");
+  ASSERT_TRUE(r.engine.wait_listening(r.port));
+  OrvaHandle h = native_handle(r.port);
+  std::vector<int16_t> first = speak(&h, polish);
+  ASSERT_FALSE(first.empty());
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(speak(&h, polish) == first) << "heir " << k;
+  int fd = long_request_under_way(&h);
+  ASSERT_GE(fd, 0);
+  std::vector<pid_t> busy;
+  for (pid_t w : children_of(r.engine.pid()))
+    if (serving_a_client(w)) busy.push_back(w);
+  ASSERT_EQ(busy.size(), 1u);
+  kill(r.engine.pid(), SIGKILL);
+  // Longer than the heir's 250 ms between signs of life, far shorter than
+  // its 5 s for a client that does not read: only the server's end can cut it.
+  usleep(600 * 1000);
+  EXPECT_EQ(library_outcome(&h, fd), kResetMessage);
+  auto ended = [](pid_t pid) {
+    std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    return stat.empty() || stat.find(") Z") != std::string::npos;
+  };
+  EXPECT_TRUE(waits_until([&] { return ended(busy[0]); }, 2000)) << "heir " << busy[0] << " outlived the server";
+}
+
 // A reader too slow for the voice's timeout is dropped with a reset; whole
 // speech ends with the orderly close even when read in small pieces.
 TEST(HonestEnds, ASlowReaderIsResetWholeSpeechIsClosed) {
