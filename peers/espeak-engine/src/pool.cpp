@@ -5,13 +5,16 @@
 // of this process, made after espeak-ng has started and before any synthesis;
 // each serves one request and ends, so no request inherits another's state.
 //
-// A worker that takes a request first forks its heir, a copy still untouched
-// by any synthesis, which becomes the next waiting worker.  So the copies
-// are made by the workers, side by side, and not one after another by this
-// process: with some 40 libraries mapped (espeak-ng's audio output brings
-// them), a fork costs about half a millisecond, and a book's requests had
-// this process forking for two thirds of its time, every request waiting
-// for it.  This process stays the heirs' reaper (a child subreaper) once the
+// Each worker, before it says it is ready, forks its heir: a copy untouched
+// by any synthesis, which sleeps until the worker takes a request and then
+// becomes the next waiting worker.  So the copies are made by the workers,
+// side by side, and not one after another by this process: with some 40
+// libraries mapped (espeak-ng's audio output brings them), a fork costs
+// about half a millisecond, and a book's requests had this process forking
+// for two thirds of its time, every request waiting for it.  Forked before
+// the request comes, the heir costs the request nothing either: forked as
+// the worker took it, it held the first sound of each request back by that
+// half millisecond.  This process stays the heirs' reaper (a child subreaper) once the
 // worker that forked them has ended; heirs, whose parent is a worker, learn
 // that this process has gone from their control socket instead of from a
 // parent-death signal.
@@ -92,49 +95,74 @@ void reset_on_close(int fd) {
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
 }
 
-// The heir's half of the taken message: its pid, with its control socket
-// attached.
+// A worker's heir: its pid, the server's end of its control socket, and the
+// pipe that wakes it.
 struct Heir {
   pid_t pid = -1;
   int control = -1;
+  int wake = -1;
 };
 
-// In the worker: forks the heir, which returns true (and is then a worker
-// waiting on its own control socket, with nothing of this request); the
-// worker itself returns false.  No heir when the fork fails: the server
-// then starts a worker itself.
-bool fork_heir(int control, int client, Heir *heir) {
-  int pair[2];
+// In the worker, before it says it is ready and so while it is untouched by
+// any request: forks the heir, which sleeps until the worker has taken its
+// request and then returns true, a waiting worker on a control socket of
+// its own.  The heir ends instead when the worker ends without a request
+// (reclaimed, or the server gone).  The worker itself returns false; with
+// no heir, when the fork fails, the server starts a worker itself.
+bool fork_heir(int control, Heir *heir) {
+  int pair[2], wake[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+  if (pipe2(wake, O_CLOEXEC) != 0) {
+    close(pair[0]);
+    close(pair[1]);
+    return false;
+  }
   pid_t pid = fork();
   if (pid == 0) {
-    close(client);
     dup2(pair[1], control);
     close(pair[0]);
     close(pair[1]);
+    close(wake[1]);
+    char go = 0;
+    ssize_t n;
+    while ((n = read(wake[0], &go, 1)) < 0 && errno == EINTR) {
+    }
+    close(wake[0]);
+    if (n != 1) _exit(0);
     return true;
   }
   close(pair[1]);
+  close(wake[0]);
   if (pid < 0) {
     close(pair[0]);
+    close(wake[1]);
     return false;
   }
-  *heir = {pid, pair[0]};
+  *heir = {pid, pair[0], wake[1]};
   return false;
 }
 
-// In the worker: becomes ready, takes one request, serves it.  The server
-// warmed espeak-ng up before its first worker: each copy starts warm.
+// In the worker: makes its heir, becomes ready, takes one request, wakes
+// the heir and serves the request.  The server warmed espeak-ng up before
+// its first worker: each copy starts warm.
 void worker_main(int control, int timeout) {
   std::vector<char> line(max_line + 1);
   for (;;) {
+    Heir heir;
+    if (fork_heir(control, &heir)) continue;
     if (send(control, &ready_signal, 1, MSG_NOSIGNAL) != 1) return;  // the server has gone
     int fd = -1;
     bool truncated = false;
     ssize_t n = standin::recv_with_fd(control, line.data(), line.size(), &fd, &truncated);
-    if (n < 0 || fd < 0) return;  // the server has gone
-    Heir heir;
-    if (fork_heir(control, fd, &heir)) continue;
+    if (n < 0 || fd < 0) return;  // the server has gone; so does the heir
+    if (heir.wake >= 0) {
+      if (write(heir.wake, "", 1) != 1) {
+        close(heir.control);  // it ends with this worker
+        heir.pid = -1;
+        heir.control = -1;
+      }
+      close(heir.wake);
+    }
     // Said before the first byte to the client: a worker ended before saying
     // it has sent nothing, so its request can safely go to another.
     char taken[1 + sizeof(pid_t)] = {taken_signal};

@@ -596,11 +596,20 @@ size_t zombies_of(pid_t parent) {
   return n;
 }
 
-// A worker serving a client holds the connection beside its control socket.
+// A worker serving a client holds a TCP connection; its other sockets (to
+// the server, to its heir) are Unix ones.
 bool serving_a_client(pid_t worker) {
-  char link[256] = {};
-  std::string fd4 = "/proc/" + std::to_string(worker) + "/fd/4";
-  return readlink(fd4.c_str(), link, sizeof link - 1) > 0 && std::string(link).rfind("socket:", 0) == 0;
+  std::string tcp = slurp("/proc/" + std::to_string(worker) + "/net/tcp");
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/" + std::to_string(worker) + "/fd", ec)) {
+    char link[256] = {};
+    if (readlink(entry.path().c_str(), link, sizeof link - 1) <= 0) continue;
+    std::string target = link;
+    if (target.rfind("socket:[", 0) != 0) continue;
+    std::string inode = " " + target.substr(8, target.size() - 9) + " ";
+    if (tcp.find(inode) != std::string::npos) return true;
+  }
+  return false;
 }
 
 bool waits_until(const std::function<bool()> &done, int ms) {
@@ -707,7 +716,7 @@ TEST(HonestEnds, AKilledWorkerOrServerOrARunOutBudgetResetsTheClient) {
 // the worker before: a copy forked by a worker, not by the server.  Each
 // says the same sentence sample for sample as the first did (none inherits
 // a synthesis), and a heir mid-reply ends with the server: its client gets
-// a reset, as from a worker with a parent-death signal, and the heir is gone.
+// a reset, as from a worker with a parent-death signal, and no copy is left.
 TEST(Robust, HeirsSpeakAsTheFirstWorkerAndEndWithTheServer) {
   TempDir dir;
   Running r(dir, "workers = 1\ntimeout = 5\n");
@@ -722,6 +731,11 @@ TEST(Robust, HeirsSpeakAsTheFirstWorkerAndEndWithTheServer) {
   for (pid_t w : children_of(r.engine.pid()))
     if (serving_a_client(w)) busy.push_back(w);
   ASSERT_EQ(busy.size(), 1u);
+  // Every copy: the workers, the heirs waiting and the heirs asleep.
+  std::vector<pid_t> copies = children_of(r.engine.pid());
+  for (size_t k = 0; k < copies.size(); ++k)
+    for (pid_t c : children_of(copies[k])) copies.push_back(c);
+  EXPECT_GE(copies.size(), 3u) << "the busy heir, the heir it woke, and that one's own";
   kill(r.engine.pid(), SIGKILL);
   // Longer than the heir's 250 ms between signs of life, far shorter than
   // its 5 s for a client that does not read: only the server's end can cut it.
@@ -731,7 +745,7 @@ TEST(Robust, HeirsSpeakAsTheFirstWorkerAndEndWithTheServer) {
     std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
     return stat.empty() || stat.find(") Z") != std::string::npos;
   };
-  EXPECT_TRUE(waits_until([&] { return ended(busy[0]); }, 2000)) << "heir " << busy[0] << " outlived the server";
+  for (pid_t c : copies) EXPECT_TRUE(waits_until([&] { return ended(c); }, 2000)) << c << " outlived the server";
 }
 
 // A reader too slow for the voice's timeout is dropped with a reset; whole
@@ -815,7 +829,8 @@ TEST(Robust, AWorkerStuckMidReplyIsEndedAndItsClientReset) {
 }
 
 // The server does not wait for each ended worker's exit, but it does reap
-// every one: after a run of requests no worker is left a zombie.
+// every one: after a run of requests no worker is left a zombie, and no
+// copy is left beyond the waiting workers and their heirs.
 TEST(Robust, EndedWorkersAreReaped) {
   TempDir dir;
   Running r(dir, "workers = 4\n");
@@ -828,6 +843,14 @@ TEST(Robust, EndedWorkersAreReaped) {
     });
   for (auto &c : clients) c.join();
   EXPECT_TRUE(waits_until([&] { return zombies_of(r.engine.pid()) == 0; }, 3000)) << zombies_of(r.engine.pid());
+  // Nothing piles up either: each waiting worker and its sleeping heir.
+  auto copies = [&] {
+    std::vector<pid_t> all = children_of(r.engine.pid());
+    for (size_t k = 0; k < all.size(); ++k)
+      for (pid_t c : children_of(all[k])) all.push_back(c);
+    return all.size();
+  };
+  EXPECT_TRUE(waits_until([&] { return copies() == 8; }, 3000)) << copies();
 }
 
 // "Tak." opens with the closure of its t: the reply's first tens of ms are
