@@ -580,6 +580,15 @@ std::vector<pid_t> children_of(pid_t parent) {
   return out;
 }
 
+// The engine's copies: its workers, the heirs they woke, and the heirs asleep
+// under those.
+std::vector<pid_t> descendants_of(pid_t root) {
+  std::vector<pid_t> all = children_of(root);
+  for (size_t k = 0; k < all.size(); ++k)
+    for (pid_t c : children_of(all[k])) all.push_back(c);
+  return all;
+}
+
 size_t zombies_of(pid_t parent) {
   size_t n = 0;
   for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
@@ -731,10 +740,7 @@ TEST(Robust, HeirsSpeakAsTheFirstWorkerAndEndWithTheServer) {
   for (pid_t w : children_of(r.engine.pid()))
     if (serving_a_client(w)) busy.push_back(w);
   ASSERT_EQ(busy.size(), 1u);
-  // Every copy: the workers, the heirs waiting and the heirs asleep.
-  std::vector<pid_t> copies = children_of(r.engine.pid());
-  for (size_t k = 0; k < copies.size(); ++k)
-    for (pid_t c : children_of(copies[k])) copies.push_back(c);
+  std::vector<pid_t> copies = descendants_of(r.engine.pid());
   EXPECT_GE(copies.size(), 3u) << "the busy heir, the heir it woke, and that one's own";
   kill(r.engine.pid(), SIGKILL);
   // Longer than the heir's 250 ms between signs of life, far shorter than
@@ -844,13 +850,8 @@ TEST(Robust, EndedWorkersAreReaped) {
   for (auto &c : clients) c.join();
   EXPECT_TRUE(waits_until([&] { return zombies_of(r.engine.pid()) == 0; }, 3000)) << zombies_of(r.engine.pid());
   // Nothing piles up either: each waiting worker and its sleeping heir.
-  auto copies = [&] {
-    std::vector<pid_t> all = children_of(r.engine.pid());
-    for (size_t k = 0; k < all.size(); ++k)
-      for (pid_t c : children_of(all[k])) all.push_back(c);
-    return all.size();
-  };
-  EXPECT_TRUE(waits_until([&] { return copies() == 8; }, 3000)) << copies();
+  EXPECT_TRUE(waits_until([&] { return descendants_of(r.engine.pid()).size() == 8; }, 3000))
+      << descendants_of(r.engine.pid()).size();
 }
 
 // "Tak." opens with the closure of its t: the reply's first tens of ms are
