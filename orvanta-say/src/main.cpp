@@ -141,7 +141,6 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
       pause = std::max(pause, std::min(pause_after(spoken.line.boundary) * factor, longest_pause));
       continue;
     }
-    synthesis.widen();
     if (!player.started() && !player.start(say::player_command(spoken.frequency, s), to_stdout)) {
       run.status = 1;
       break;
@@ -155,6 +154,10 @@ Run speak(const Settings &s, say::Script &script, bool reading, OrvaHandle *hand
     auto count = static_cast<size_t>(spoken.length);
     if (!player.write(spoken.samples.get() + spoken.leading, count)) break;
     player.flush();
+    // The other workers start once the first sound is on its way: started
+    // before it, their threads and handles held the first byte of a long
+    // text back behind theirs.
+    synthesis.widen();
     synthesis.release(spoken);  // held no longer than its writing
     written += count;
     pause = std::min(pause_after(spoken.line.boundary) * factor, longest_pause);
