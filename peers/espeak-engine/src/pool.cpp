@@ -14,10 +14,10 @@
 // for two thirds of its time, every request waiting for it.  Forked before
 // the request comes, the heir costs the request nothing either: forked as
 // the worker took it, it held the first sound of each request back by that
-// half millisecond.  This process stays the heirs' reaper (a child subreaper) once the
-// worker that forked them has ended; heirs, whose parent is a worker, learn
-// that this process has gone from their control socket instead of from a
-// parent-death signal.
+// half millisecond.  This process stays the heirs' reaper (a child
+// subreaper) once the worker that forked them has ended; heirs, whose
+// parent is a worker, learn that this process has gone from their control
+// socket instead of from a parent-death signal.
 //
 // Every connection is set to reset on close (SO_LINGER 0) as it is taken,
 // and only a worker that has sent the whole speech sets it back: so a worker

@@ -94,7 +94,8 @@ bool send_held(Client *c) {
 int stream_out(short *wav, int count, espeak_EVENT *events) {
   auto *c = static_cast<Client *>(events->user_data);
   if (c == nullptr) return 0;  // the warm-up: nobody to send to
-  if (wav != nullptr && count > 0) c->held.append(reinterpret_cast<const char *>(wav), static_cast<size_t>(count) * sizeof(short));
+  if (wav != nullptr && count > 0)
+    c->held.append(reinterpret_cast<const char *>(wav), static_cast<size_t>(count) * sizeof(short));
   bool ok = say_alive(c) && (c->held.size() >= send_batch ? send_held(c) : !gone(c->fd));
   if (!ok) c->cut = true;
   return ok ? 0 : 1;  // 1 tells espeak-ng to stop
@@ -147,7 +148,7 @@ void warm_up() {
 
 bool speak_to(int fd, const std::string &line, int timeout_seconds, int control) {
   Client client{fd, timeout_seconds * 1000LL, control, clock::now(), false, {}};
-  client.held.reserve(send_batch + 2 * 22050 * chunk_ms / 1000);
+  client.held.reserve(2 * send_batch);  // a batch and the chunk that fills it
   bool made = synth(standin::speakable(iso2_to_utf8(line)), &client);
   if (made && !client.cut && !client.held.empty() && !send_held(&client)) client.cut = true;
   return made && !client.cut;
