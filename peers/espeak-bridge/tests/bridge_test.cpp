@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -564,8 +565,12 @@ TEST(EspeakBridge, KilledWorkersAreReplaced) {
   for (const auto &entry : fs::directory_iterator("/proc")) {
     std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // A process may end between the listing and the reading: its stat then
+    // reads as empty instead of throwing.
     std::ifstream in(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string stat = text.str();
     size_t paren = stat.rfind(')');
     int ppid = 0;
     char state = 0;
