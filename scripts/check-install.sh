@@ -52,4 +52,12 @@ out=$(LD_LIBRARY_PATH="$prefix/$lib" "$prefix/probe")
 # The installed module finds liborvanta from the server's module folder.
 out=$(echo QUIT | "$prefix/lib/speech-dispatcher-modules/sd_orvanta" "$prefix/etc/speech-dispatcher/modules/orvanta.conf")
 [ "$out" = "210 OK QUIT" ] || { echo "installed sd_orvanta does not run: '$out'"; exit 1; }
+# The installed servers take the silent audio output installed with them,
+# not the system's libpcaudio and its sound system.
+for server in espeak-engine espeak-bridge; do
+  [ -e "$prefix/bin/$server" ] || continue
+  found=$(ldd "$prefix/bin/$server" | awk '$1 == "libpcaudio.so.0" {print $3}')
+  [ -n "$found" ] && [ "$(readlink -f "$found")" = "$(readlink -f "$prefix/$lib/orvanta/libpcaudio.so.0")" ] || {
+    echo "installed $server does not find its own libpcaudio.so.0"; exit 1; }
+done
 echo "install complete under a temporary prefix"

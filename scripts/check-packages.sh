@@ -52,6 +52,11 @@ u=$root/usr
 [ "$(ORVANTA_LIBRARY="$u/lib/$ma/liborvanta.so.0" PYTHONPATH="$u/lib/python3/dist-packages" \
      /usr/bin/python3 -c 'import orvanta; print(orvanta.to_iso2("Zażółć"))' 2>&1)" = "Zażółć" ] ||
   bad "packaged Python module orvanta does not load its library"
+for server in espeak-engine espeak-bridge; do
+  found=$(ldd "$u/bin/$server" | awk '$1 == "libpcaudio.so.0" {print $3}')
+  [ -n "$found" ] && [ "$(readlink -f "$found")" = "$(readlink -f "$u/lib/$ma/orvanta/libpcaudio.so.0")" ] ||
+    bad "packaged $server does not find its own libpcaudio.so.0"
+done
 
 # package | what its Depends must hold (space-separated) | what it must not name
 while IFS='|' read -r pkg need never; do

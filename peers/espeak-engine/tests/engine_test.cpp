@@ -873,3 +873,24 @@ TEST(Serving, AReplyBeginsInSilenceWithoutTheWarmUpsEcho) {
     EXPECT_LT(peak(before), quiet) << "request " << k;
   }
 }
+
+// espeak-ng's audio output would bring a sound system's libraries into the
+// server and every copy it forks for a request, and with them the mappings
+// that make each fork and exit slow: the program's own silent output must
+// be the one loaded, in the server and in a worker that speaks.
+TEST(Serving, NoSoundSystemIsLoaded) {
+  TempDir dir;
+  Running r(dir, "workers = 1\n");
+  ASSERT_TRUE(r.engine.wait_listening(r.port));
+  OrvaHandle h = native_handle(r.port);
+  EXPECT_FALSE(speak(&h, polish).empty());
+  std::vector<pid_t> copies = descendants_of(r.engine.pid());
+  ASSERT_FALSE(copies.empty());
+  for (pid_t pid : {r.engine.pid(), copies.front()}) {
+    std::string maps = slurp("/proc/" + std::to_string(pid) + "/maps");
+    ASSERT_FALSE(maps.empty()) << pid;
+    EXPECT_NE(maps.find("/orvanta/libpcaudio.so.0"), std::string::npos) << pid;
+    for (const char *lib : {"libpulse", "libasound", "libX11", "libsndfile"})
+      EXPECT_EQ(maps.find(lib), std::string::npos) << pid << " has " << lib;
+  }
+}
