@@ -45,7 +45,7 @@ std::string failure_hint(const OrvaHandle *handle, const char *voice) {
 }
 
 Synthesis::Synthesis(Script &script, const Settings &settings, OrvaHandle *first, int jobs, bool skip_unspeakable)
-    : script_(script), settings_(settings), jobs_(std::max(jobs, 1)), skip_(skip_unspeakable) {
+    : script_(script), settings_(settings), jobs_(std::max(jobs, 1)), skip_(skip_unspeakable), turns_(window()) {
   workers_.emplace_back([this, first] { work(first); });
   freer_ = std::thread([this] {
     std::vector<int16_t *> batch;
@@ -85,7 +85,7 @@ void Synthesis::stop() {
   stopping_ = true;
   arrived_.notify_all();
   window_.notify_all();
-  room_.notify_all();
+  for (std::condition_variable &turn : turns_) turn.notify_all();
 }
 
 void Synthesis::widen() {
@@ -114,7 +114,7 @@ bool Synthesis::take(size_t i, Spoken *out) {
   taken_ = i + 1;
   // One more sentence may start; room has been freed.
   window_.notify_one();
-  room_.notify_all();
+  wake_turn();
   return true;
 }
 
@@ -147,8 +147,7 @@ void Synthesis::work(OrvaHandle *handle) {
       // most.  With fewer, the workers of a book waited a third of their
       // time on sentences that finished out of order, behind one long or
       // late sentence.
-      size_t window = 4 * static_cast<size_t>(jobs_) + 2;
-      window_.wait(lock, [&] { return stopping_ || next_ >= end_ || next_ < taken_ + window; });
+      window_.wait(lock, [&] { return stopping_ || next_ >= end_ || next_ < taken_ + window(); });
       if (stopping_ || next_ >= end_) return;
       i = next_++;
     }
@@ -169,14 +168,14 @@ void Synthesis::work(OrvaHandle *handle) {
       // order of the text, so later sentences never fill it while an earlier
       // one waits; the writer's next sentence always goes.
       expected = expected_speech(line.text.size());
-      room_.wait(lock, [&] {
+      turns_[i % turns_.size()].wait(lock, [&] {
         return stopping_ ||
                (granted_ == i && (i == taken_ || ready_bytes_ + flight_bytes_ + expected <= speech_budget));
       });
       if (stopping_) return;
       granted_ = i + 1;
       flight_bytes_ += expected;
-      room_.notify_all();  // the next sentence's turn
+      wake_turn();  // the next sentence's
     }
     size_t text_size = line.text.size();
     Spoken spoken = speak(handle, std::move(line));
@@ -190,7 +189,7 @@ void Synthesis::work(OrvaHandle *handle) {
     ready_.emplace(i, std::move(spoken));
     if (i == taken_) arrived_.notify_one();
     // What was expected is given back, and is mostly more than came.
-    room_.notify_all();
+    wake_turn();
   }
 }
 

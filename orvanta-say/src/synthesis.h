@@ -57,6 +57,10 @@ class Synthesis {
   Spoken speak(OrvaHandle *handle, Line line);
   // Bytes of speech a text of text_size bytes is expected to give.
   size_t expected_speech(size_t text_size) const;
+  // Sentences that may be in flight ahead of the writer's.
+  size_t window() const { return 4 * static_cast<size_t>(jobs_) + 2; }
+  // Wakes the worker whose turn it is for room, if it waits.
+  void wake_turn() { turns_[granted_ % turns_.size()].notify_one(); }
 
   Script &script_;
   const Settings &settings_;
@@ -69,7 +73,12 @@ class Synthesis {
   // the one thread that could go on.
   std::condition_variable arrived_;  // the writer's: its sentence, or the end
   std::condition_variable window_;   // workers waiting for a sentence to start
-  std::condition_variable room_;     // workers waiting for room in the budget
+  // Workers waiting for room in the budget: room is given in the order of
+  // the text, so only the one whose turn it is can go on, and it alone is
+  // woken.  The sentences in flight lie within one window of the writer's,
+  // so each has a slot of its own (sentence % window); with one condition
+  // for all, every sentence written or finished woke every waiting worker.
+  std::vector<std::condition_variable> turns_;
   size_t next_ = 0;                     // the next sentence to start
   size_t taken_ = 0;                    // sentences handed to the writer
   size_t end_ = SIZE_MAX;               // the text has fewer sentences than this
