@@ -171,8 +171,21 @@ void BM_BookToFile(benchmark::State &state) {
   state.SetLabel(text.empty() ? "generated prose" : "fortunes-pl");
   if (text.empty()) text = bench::polish_text(words);
   std::ofstream("book.txt") << text;
+  // range(0) 1: each run writes over the files of the run before, as a user
+  // who makes the same book again.  ext4 then writes the whole truncated
+  // file out at its close (its guard for files rewritten without fsync),
+  // about 90 ms for a book's 470 MB, for either program.  0: new files.
+  bool overwrite = state.range(0) != 0;
+  if (overwrite) {  // so that the first timed run writes over files too
+    bench::run({SAY_BINARY, "-q", "-f", "book.txt", "-o", "say.wav"});
+    bench::run({"espeak-ng", "-v", "pl", "-w", "espeak.wav", "-f", "book.txt"});
+  }
   std::vector<double> say, espeak, ratio;
   for (auto _ : state) {
+    if (!overwrite) {
+      std::remove("say.wav");
+      std::remove("espeak.wav");
+    }
     auto t0 = std::chrono::steady_clock::now();
     int a = bench::run({SAY_BINARY, "-q", "-f", "book.txt", "-o", "say.wav"});
     auto t1 = std::chrono::steady_clock::now();
@@ -194,7 +207,7 @@ void BM_BookToFile(benchmark::State &state) {
   std::remove("say.wav");
   std::remove("espeak.wav");
 }
-BENCHMARK(BM_BookToFile)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookToFile)->ArgName("overwrite")->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Peak memory against input size: the program's largest resident size
 // (ru_maxrss) reading 2 MB, 100 MB and an endless pipe, each ended by
