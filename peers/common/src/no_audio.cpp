@@ -15,8 +15,8 @@
 //
 // The servers are linked with it under libpcaudio's own name, found through
 // their run path, so the loader takes it for the library that libespeak-ng
-// names, and the real one is never loaded.  Every call says that there is
-// no device, as libpcaudio does when no sound system is there.
+// names, and the real one is never loaded.  Every call fails as if there
+// were no sound device.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -26,17 +26,16 @@ extern "C" {
 
 struct audio_object;
 
-__attribute__((visibility("default"))) audio_object *create_audio_device_object(const char *, const char *,
-                                                                                  const char *) {
+audio_object *create_audio_device_object(const char *, const char *, const char *) {
   return nullptr;
 }
-__attribute__((visibility("default"))) int audio_object_open(audio_object *, int, uint32_t, uint8_t) { return -1; }
-__attribute__((visibility("default"))) void audio_object_close(audio_object *) {}
-__attribute__((visibility("default"))) void audio_object_destroy(audio_object *) {}
-__attribute__((visibility("default"))) int audio_object_write(audio_object *, const void *, size_t) { return -1; }
-__attribute__((visibility("default"))) int audio_object_drain(audio_object *) { return -1; }
-__attribute__((visibility("default"))) int audio_object_flush(audio_object *) { return -1; }
-__attribute__((visibility("default"))) const char *audio_object_strerror(audio_object *, int) {
+int audio_object_open(audio_object *, int, uint32_t, uint8_t) { return -1; }
+void audio_object_close(audio_object *) {}
+void audio_object_destroy(audio_object *) {}
+int audio_object_write(audio_object *, const void *, size_t) { return -1; }
+int audio_object_drain(audio_object *) { return -1; }
+int audio_object_flush(audio_object *) { return -1; }
+const char *audio_object_strerror(audio_object *, int) {
   return std::strerror(ENODEV);
 }
 }
